@@ -66,11 +66,20 @@ public:
     const std::shared_ptr<PriceModel>& pricemodel() const { return m_pricemodel; }
     void setPricemodel(std::shared_ptr<PriceModel> model) { m_pricemodel = std::move(model); }
     const std::shared_ptr<ProductRelatedModel>& productrelatedmodel() const { return m_productrelatedmodel; }
-    void setProductrelatedmodel(std::shared_ptr<ProductRelatedModel> model) { m_productrelatedmodel = std::move(model); }
+    void setProductrelatedmodel(std::shared_ptr<ProductRelatedModel> model)
+    {
+        m_productrelatedmodel = std::move(model);
+    }
     const std::shared_ptr<ProductMaterialModel>& productMaterialModel() const { return m_productMaterialModel; }
-    void setProductMaterialModel(std::shared_ptr<ProductMaterialModel> model) { m_productMaterialModel = std::move(model); }
+    void setProductMaterialModel(std::shared_ptr<ProductMaterialModel> model)
+    {
+        m_productMaterialModel = std::move(model);
+    }
     const std::shared_ptr<LibraryCategoryModel>& libraryCategoryModel() const { return m_libraryCategoryModel; }
-    void setLibraryCategoryModel(std::shared_ptr<LibraryCategoryModel> model) { m_libraryCategoryModel = std::move(model); }
+    void setLibraryCategoryModel(std::shared_ptr<LibraryCategoryModel> model)
+    {
+        m_libraryCategoryModel = std::move(model);
+    }
     const std::shared_ptr<LibraryFilesModel>& libraryFilesModel() const { return m_libraryFilesModel; }
     void setLibraryFilesModel(std::shared_ptr<LibraryFilesModel> model) { m_libraryFilesModel = std::move(model); }
     const std::shared_ptr<CustomerModel>& customerModel() const { return m_customerModel; }
@@ -82,170 +91,645 @@ public:
     const std::shared_ptr<LoginUserModel>& loginUserModel() const { return m_loginUserModel; }
     void setLoginUserModel(std::shared_ptr<LoginUserModel> model) { m_loginUserModel = std::move(model); }
     const std::shared_ptr<LibraryFavoriteModel>& libraryFavoriteModel() const { return m_libraryFavoriteModel; }
-    void setLibraryFavoriteModel(std::shared_ptr<LibraryFavoriteModel> model) { m_libraryFavoriteModel = std::move(model); }
+    void setLibraryFavoriteModel(std::shared_ptr<LibraryFavoriteModel> model)
+    {
+        m_libraryFavoriteModel = std::move(model);
+    }
 
     // ProductModel
-    EntityList<corvelle_product_Entity> getAllProducts() { return m_productmodel ? m_productmodel->getAllProducts() : EntityList<corvelle_product_Entity> {}; }
-    EntityList<corvelle_product_Entity> getAllTags() { return m_productmodel ? m_productmodel->getAllTags() : EntityList<corvelle_product_Entity> {}; }
-    EntityList<corvelle_tag_entity> getAllProductTags() { return m_productmodel ? m_productmodel->getAllProductTags() : EntityList<corvelle_tag_entity> {}; }
-    EntityList<corvelle_product_Entity> getProductsByCategory_id(int categoryId) { return m_productmodel ? m_productmodel->getProductsByCategory_id(categoryId) : EntityList<corvelle_product_Entity> {}; }
-    std::shared_ptr<corvelle_product_Entity> getProductByProductId(int productId) { return m_productmodel ? m_productmodel->getProductByProductId(productId) : std::shared_ptr<corvelle_product_Entity> {}; }
-    EntityList<product_attribute_cell_Entity> getProductAttributeByProductId(int productId) { return m_productmodel ? m_productmodel->getProductAttributeByProductId(productId) : EntityList<product_attribute_cell_Entity> {}; }
-    std::shared_ptr<corvelle_product_Entity> getProductByProductSKU(const std::optional<std::string>& sku) { return m_productmodel ? m_productmodel->getProductByProductSKU(sku) : std::shared_ptr<corvelle_product_Entity> {}; }
-    EntityList<corvelle_product_Entity> getProductsBySearchString(const std::optional<std::string>& text) { return m_productmodel ? m_productmodel->getProductsBySearchString(text) : EntityList<corvelle_product_Entity> {}; }
-    bool saveToDatabaseProduct(const OptionalEntityList<corvelle_product_Entity>& v) { return m_productmodel ? m_productmodel->saveToDatabaseProduct(v) : bool {}; }
-    bool saveToDatabaseProductAttribute(const OptionalEntityList<corvelle_product_attribute_Entity>& v) { return m_productmodel ? m_productmodel->saveToDatabaseProductAttribute(v) : bool {}; }
-    bool saveToDatabaseFieldsProductAttribute(const OptionalEntityList<corvelle_fields_product_attribute_Entity>& v) { return m_productmodel ? m_productmodel->saveToDatabaseFieldsProductAttribute(v) : bool {}; }
-    bool saveToDatabaseProductTag(const OptionalEntityList<corvelle_tag_entity>& v) { return m_productmodel ? m_productmodel->saveToDatabaseProductTag(v) : bool {}; }
-    bool saveToDatabaseProductRelatedTag(const OptionalEntityList<corvelle_product_related_tag_Entity>& v) { return m_productmodel ? m_productmodel->saveToDatabaseProductRelatedTag(v) : bool {}; }
-    EntityList<corvelle_tag_entity> getTagsByProductID(int productId) { return m_productmodel ? m_productmodel->getTagsByProductID(productId) : EntityList<corvelle_tag_entity> {}; }
-    std::vector<std::string> getAllTagsByProductID(int productId) { return m_productmodel ? m_productmodel->getAllTagsByProduct_id(productId) : std::vector<std::string> {}; }
+    EntityList<corvelle_product_Entity> getAllProducts()
+    {
+        return m_productmodel ? m_productmodel->getAllProducts() : EntityList<corvelle_product_Entity> {};
+    }
+    EntityList<corvelle_product_Entity> getAllTags()
+    {
+        return m_productmodel ? m_productmodel->getAllTags() : EntityList<corvelle_product_Entity> {};
+    }
+    EntityList<corvelle_tag_entity> getAllProductTags()
+    {
+        return m_productmodel ? m_productmodel->getAllProductTags() : EntityList<corvelle_tag_entity> {};
+    }
+    EntityList<corvelle_product_Entity> getProductsByCategory_id(int categoryId)
+    {
+        return m_productmodel ? m_productmodel->getProductsByCategory_id(categoryId)
+                              : EntityList<corvelle_product_Entity> {};
+    }
+    std::shared_ptr<corvelle_product_Entity> getProductByProductId(int productId)
+    {
+        return m_productmodel ? m_productmodel->getProductByProductId(productId)
+                              : std::shared_ptr<corvelle_product_Entity> {};
+    }
+    EntityList<product_attribute_cell_Entity> getProductAttributeByProductId(int productId)
+    {
+        return m_productmodel ? m_productmodel->getProductAttributeByProductId(productId)
+                              : EntityList<product_attribute_cell_Entity> {};
+    }
+    std::shared_ptr<corvelle_product_Entity> getProductByProductSKU(const std::optional<std::string>& sku)
+    {
+        return m_productmodel ? m_productmodel->getProductByProductSKU(sku)
+                              : std::shared_ptr<corvelle_product_Entity> {};
+    }
+    EntityList<corvelle_product_Entity> getProductsBySearchString(const std::optional<std::string>& text)
+    {
+        return m_productmodel ? m_productmodel->getProductsBySearchString(text)
+                              : EntityList<corvelle_product_Entity> {};
+    }
+    bool saveToDatabaseProduct(const OptionalEntityList<corvelle_product_Entity>& v)
+    {
+        return m_productmodel ? m_productmodel->saveToDatabaseProduct(v) : bool {};
+    }
+    bool saveToDatabaseProductAttribute(const OptionalEntityList<corvelle_product_attribute_Entity>& v)
+    {
+        return m_productmodel ? m_productmodel->saveToDatabaseProductAttribute(v) : bool {};
+    }
+    bool saveToDatabaseFieldsProductAttribute(const OptionalEntityList<corvelle_fields_product_attribute_Entity>& v)
+    {
+        return m_productmodel ? m_productmodel->saveToDatabaseFieldsProductAttribute(v) : bool {};
+    }
+    bool saveToDatabaseProductTag(const OptionalEntityList<corvelle_tag_entity>& v)
+    {
+        return m_productmodel ? m_productmodel->saveToDatabaseProductTag(v) : bool {};
+    }
+    bool saveToDatabaseProductRelatedTag(const OptionalEntityList<corvelle_product_related_tag_Entity>& v)
+    {
+        return m_productmodel ? m_productmodel->saveToDatabaseProductRelatedTag(v) : bool {};
+    }
+    EntityList<corvelle_tag_entity> getTagsByProductID(int productId)
+    {
+        return m_productmodel ? m_productmodel->getTagsByProductID(productId) : EntityList<corvelle_tag_entity> {};
+    }
+    std::vector<std::string> getAllTagsByProductID(int productId)
+    {
+        return m_productmodel ? m_productmodel->getAllTagsByProduct_id(productId) : std::vector<std::string> {};
+    }
     // ImageModel
-    EntityList<corvelle_image_Entity> getManyImageByKeyId(int keyId) { return m_imagemodel ? m_imagemodel->getManyImageByKeyId(keyId) : EntityList<corvelle_image_Entity> {}; }
-    std::shared_ptr<corvelle_image_Entity> getImageByKeyId(int keyId) { return m_imagemodel ? m_imagemodel->getImageByKeyId(keyId) : std::shared_ptr<corvelle_image_Entity> {}; }
-    std::vector<std::string> getThumbImages() { return m_imagemodel ? m_imagemodel->getThumbImages() : std::vector<std::string> {}; }
-    std::vector<std::string> getFullImages() { return m_imagemodel ? m_imagemodel->getFullImages() : std::vector<std::string> {}; }
-    ValueArray getPublishImages(bool published) { return m_imagemodel ? m_imagemodel->getPublishImages(published) : ValueArray {}; }
-    bool saveToDatabaseImage(const OptionalEntityList<corvelle_image_Entity>& v) { return m_imagemodel ? m_imagemodel->saveToDatabaseImage(v) : bool {}; }
-    std::optional<std::string> getFullImagePathByTitle(const std::optional<std::string>& title) { return m_imagemodel ? m_imagemodel->getFullImagePathByName(title) : std::optional<std::string> {}; }
+    EntityList<corvelle_image_Entity> getManyImageByKeyId(int keyId)
+    {
+        return m_imagemodel ? m_imagemodel->getManyImageByKeyId(keyId) : EntityList<corvelle_image_Entity> {};
+    }
+    std::shared_ptr<corvelle_image_Entity> getImageByKeyId(int keyId)
+    {
+        return m_imagemodel ? m_imagemodel->getImageByKeyId(keyId) : std::shared_ptr<corvelle_image_Entity> {};
+    }
+    std::vector<std::string> getThumbImages()
+    {
+        return m_imagemodel ? m_imagemodel->getThumbImages() : std::vector<std::string> {};
+    }
+    std::vector<std::string> getFullImages()
+    {
+        return m_imagemodel ? m_imagemodel->getFullImages() : std::vector<std::string> {};
+    }
+    ValueArray getPublishImages(bool published)
+    {
+        return m_imagemodel ? m_imagemodel->getPublishImages(published) : ValueArray {};
+    }
+    bool saveToDatabaseImage(const OptionalEntityList<corvelle_image_Entity>& v)
+    {
+        return m_imagemodel ? m_imagemodel->saveToDatabaseImage(v) : bool {};
+    }
+    std::optional<std::string> getFullImagePathByTitle(const std::optional<std::string>& title)
+    {
+        return m_imagemodel ? m_imagemodel->getFullImagePathByName(title) : std::optional<std::string> {};
+    }
     // CategoryModel
-    bool saveToDatabaseCategory(const OptionalEntityList<corvelle_category_Entity>& v) { return m_categorymodel ? m_categorymodel->saveToDatabaseCategory(v) : bool {}; }
-    EntityList<corvelle_category_Entity> getAllCategory() { return m_categorymodel ? m_categorymodel->getAllCategory() : EntityList<corvelle_category_Entity> {}; }
-    EntityList<corvelle_category_Entity> getCategoryByProductid(int productId) { return m_categorymodel ? m_categorymodel->getCategoryByProductid(productId) : EntityList<corvelle_category_Entity> {}; }
-    EntityList<corvelle_category_Entity> getProductByCategoryname(const std::optional<std::string>& name) { return m_categorymodel ? m_categorymodel->getProductByCategoryname(name) : EntityList<corvelle_category_Entity> {}; }
-    EntityList<corvelle_category_Entity> getCategoryWithParentCategoryid(int parentId) { return m_categorymodel ? m_categorymodel->getCategoryWithParentCategoryid(parentId) : EntityList<corvelle_category_Entity> {}; }
-    int getProductCountUnderCategoryid(int parentId) { return m_categorymodel ? m_categorymodel->getProductCountUnderCategoryid(parentId) : int {}; }
-    int getParentCategoryId(int categoryId) { return m_categorymodel ? m_categorymodel->getParentCategoryId(categoryId) : int {}; }
-    std::shared_ptr<corvelle_category_Entity> getCategoryWithCategoryid(int categoryId) { return m_categorymodel ? m_categorymodel->getCategoryWithCategoryid(categoryId) : std::shared_ptr<corvelle_category_Entity> {}; }
-    int getCategoryCountUnderCategoryid(int parentId) { return m_categorymodel ? m_categorymodel->getCategoryCountUnderCategoryid(parentId) : int {}; }
+    bool saveToDatabaseCategory(const OptionalEntityList<corvelle_category_Entity>& v)
+    {
+        return m_categorymodel ? m_categorymodel->saveToDatabaseCategory(v) : bool {};
+    }
+    EntityList<corvelle_category_Entity> getAllCategory()
+    {
+        return m_categorymodel ? m_categorymodel->getAllCategory() : EntityList<corvelle_category_Entity> {};
+    }
+    EntityList<corvelle_category_Entity> getCategoryByProductid(int productId)
+    {
+        return m_categorymodel ? m_categorymodel->getCategoryByProductid(productId)
+                               : EntityList<corvelle_category_Entity> {};
+    }
+    EntityList<corvelle_category_Entity> getProductByCategoryname(const std::optional<std::string>& name)
+    {
+        return m_categorymodel ? m_categorymodel->getProductByCategoryname(name)
+                               : EntityList<corvelle_category_Entity> {};
+    }
+    EntityList<corvelle_category_Entity> getCategoryWithParentCategoryid(int parentId)
+    {
+        return m_categorymodel ? m_categorymodel->getCategoryWithParentCategoryid(parentId)
+                               : EntityList<corvelle_category_Entity> {};
+    }
+    int getProductCountUnderCategoryid(int parentId)
+    {
+        return m_categorymodel ? m_categorymodel->getProductCountUnderCategoryid(parentId) : int {};
+    }
+    int getParentCategoryId(int categoryId)
+    {
+        return m_categorymodel ? m_categorymodel->getParentCategoryId(categoryId) : int {};
+    }
+    std::shared_ptr<corvelle_category_Entity> getCategoryWithCategoryid(int categoryId)
+    {
+        return m_categorymodel ? m_categorymodel->getCategoryWithCategoryid(categoryId)
+                               : std::shared_ptr<corvelle_category_Entity> {};
+    }
+    int getCategoryCountUnderCategoryid(int parentId)
+    {
+        return m_categorymodel ? m_categorymodel->getCategoryCountUnderCategoryid(parentId) : int {};
+    }
     // productAndcategoryXrefModel
-    std::vector<std::string> getCategoryIDsByProductid(int productId) { return m_pacmodel ? m_pacmodel->getCategoryIDsByProductid(productId) : std::vector<std::string> {}; }
-    std::vector<int> getProductIDsByCategoryid(int categoryId) { return m_pacmodel ? m_pacmodel->getProductIDsByCategoryid(categoryId) : std::vector<int> {}; }
-    bool saveToDatabasePxrefC(const OptionalEntityList<corvelle_product_category_xref_Entity>& v) { return m_pacmodel ? m_pacmodel->saveToDatabasePxrefC(v) : bool {}; }
+    std::vector<std::string> getCategoryIDsByProductid(int productId)
+    {
+        return m_pacmodel ? m_pacmodel->getCategoryIDsByProductid(productId) : std::vector<std::string> {};
+    }
+    std::vector<int> getProductIDsByCategoryid(int categoryId)
+    {
+        return m_pacmodel ? m_pacmodel->getProductIDsByCategoryid(categoryId) : std::vector<int> {};
+    }
+    bool saveToDatabasePxrefC(const OptionalEntityList<corvelle_product_category_xref_Entity>& v)
+    {
+        return m_pacmodel ? m_pacmodel->saveToDatabasePxrefC(v) : bool {};
+    }
     // IconModel
-    std::shared_ptr<corvelle_icon_Entity> getIconByIconId(int iconId) { return m_iconmodel ? m_iconmodel->getIconByIconId(iconId) : std::shared_ptr<corvelle_icon_Entity> {}; }
-    std::shared_ptr<corvelle_icon_Entity> getPublishedIconByIconName(const std::optional<std::string>& name) { return m_iconmodel ? m_iconmodel->getPublishedIconByIconName(name) : std::shared_ptr<corvelle_icon_Entity> {}; }
-    std::vector<std::string> getAllIconAddress() { return m_iconmodel ? m_iconmodel->getAllIconAddress() : std::vector<std::string> {}; }
-    bool saveToDatabaseIcon(const OptionalEntityList<corvelle_icon_Entity>& v) { return m_iconmodel ? m_iconmodel->saveToDatabaseIcon(v) : bool {}; }
+    std::shared_ptr<corvelle_icon_Entity> getIconByIconId(int iconId)
+    {
+        return m_iconmodel ? m_iconmodel->getIconByIconId(iconId) : std::shared_ptr<corvelle_icon_Entity> {};
+    }
+    std::shared_ptr<corvelle_icon_Entity> getPublishedIconByIconName(const std::optional<std::string>& name)
+    {
+        return m_iconmodel ? m_iconmodel->getPublishedIconByIconName(name) : std::shared_ptr<corvelle_icon_Entity> {};
+    }
+    std::vector<std::string> getAllIconAddress()
+    {
+        return m_iconmodel ? m_iconmodel->getAllIconAddress() : std::vector<std::string> {};
+    }
+    bool saveToDatabaseIcon(const OptionalEntityList<corvelle_icon_Entity>& v)
+    {
+        return m_iconmodel ? m_iconmodel->saveToDatabaseIcon(v) : bool {};
+    }
     // FavoriteModel
-    void deleteAllFavorites() { if (m_favoritemodel) m_favoritemodel->deleteAllFavorites(); }
-    EntityList<corvelle_favorite_Entity> getFavorites() { return m_favoritemodel ? m_favoritemodel->getFavorites() : EntityList<corvelle_favorite_Entity> {}; }
-    std::shared_ptr<corvelle_favorite_Entity> getFavoriteByFavoriteId(int productId) { return m_favoritemodel ? m_favoritemodel->getFavoriteByFavoriteId(productId) : std::shared_ptr<corvelle_favorite_Entity> {}; }
-    void deleteSingleFavoriteByFavoriteId(int productId) { if (m_favoritemodel) m_favoritemodel->deleteSingleFavoriteByFavoriteId(productId); }
-    bool saveToDatabaseFavoriteSkuName(int productId, const std::optional<std::string>& sku, const std::optional<std::string>& name) { return m_favoritemodel ? m_favoritemodel->saveToDatabaseFavoriteSkuName(productId, sku, name) : bool {}; }
+    void deleteAllFavorites()
+    {
+        if (m_favoritemodel)
+            m_favoritemodel->deleteAllFavorites();
+    }
+    EntityList<corvelle_favorite_Entity> getFavorites()
+    {
+        return m_favoritemodel ? m_favoritemodel->getFavorites() : EntityList<corvelle_favorite_Entity> {};
+    }
+    std::shared_ptr<corvelle_favorite_Entity> getFavoriteByFavoriteId(int productId)
+    {
+        return m_favoritemodel ? m_favoritemodel->getFavoriteByFavoriteId(productId)
+                               : std::shared_ptr<corvelle_favorite_Entity> {};
+    }
+    void deleteSingleFavoriteByFavoriteId(int productId)
+    {
+        if (m_favoritemodel)
+            m_favoritemodel->deleteSingleFavoriteByFavoriteId(productId);
+    }
+    bool saveToDatabaseFavoriteSkuName(
+        int productId, const std::optional<std::string>& sku, const std::optional<std::string>& name)
+    {
+        return m_favoritemodel ? m_favoritemodel->saveToDatabaseFavoriteSkuName(productId, sku, name) : bool {};
+    }
     // CompareModel
-    void deleteSingleCompareByCompareId(int productId) { if (m_comparemodel) m_comparemodel->deleteSingleCompareByCompareId(productId); }
-    void deleteAllCompare() { if (m_comparemodel) m_comparemodel->deleteAllCompare(); }
-    EntityList<corvelle_compare_Entity> getCompares() { return m_comparemodel ? m_comparemodel->getCompares() : EntityList<corvelle_compare_Entity> {}; }
-    int getPublishByCompareId(int productId) { return m_comparemodel ? m_comparemodel->getPublishByCompareId(productId) : int {}; }
-    std::shared_ptr<corvelle_compare_Entity> getCompareByCompareId(int productId) { return m_comparemodel ? m_comparemodel->getCompareByCompareId(productId) : std::shared_ptr<corvelle_compare_Entity> {}; }
-    bool saveToDatabaseCompareSkuName(int productId, const std::optional<std::string>& sku, const std::optional<std::string>& name) { return m_comparemodel ? m_comparemodel->saveToDatabaseCompareSkuName(productId, sku, name) : bool {}; }
+    void deleteSingleCompareByCompareId(int productId)
+    {
+        if (m_comparemodel)
+            m_comparemodel->deleteSingleCompareByCompareId(productId);
+    }
+    void deleteAllCompare()
+    {
+        if (m_comparemodel)
+            m_comparemodel->deleteAllCompare();
+    }
+    EntityList<corvelle_compare_Entity> getCompares()
+    {
+        return m_comparemodel ? m_comparemodel->getCompares() : EntityList<corvelle_compare_Entity> {};
+    }
+    int getPublishByCompareId(int productId)
+    {
+        return m_comparemodel ? m_comparemodel->getPublishByCompareId(productId) : int {};
+    }
+    std::shared_ptr<corvelle_compare_Entity> getCompareByCompareId(int productId)
+    {
+        return m_comparemodel ? m_comparemodel->getCompareByCompareId(productId)
+                              : std::shared_ptr<corvelle_compare_Entity> {};
+    }
+    bool saveToDatabaseCompareSkuName(
+        int productId, const std::optional<std::string>& sku, const std::optional<std::string>& name)
+    {
+        return m_comparemodel ? m_comparemodel->saveToDatabaseCompareSkuName(productId, sku, name) : bool {};
+    }
     // PriceModel
-    double getwholesalePriceByProductId(int productId) { return m_pricemodel ? m_pricemodel->getwholesalePriceByProductId(productId) : double {}; }
-    double getretailPriceByProductId(int productId) { return m_pricemodel ? m_pricemodel->getretailPriceByProductId(productId) : double {}; }
-    double getPriceByProductId(int productId) { return m_pricemodel ? m_pricemodel->getPriceByProductId(productId) : double {}; }
-    std::shared_ptr<corvelle_product_price_Entity> getPriceEntityByProductId(int productId) { return m_pricemodel ? m_pricemodel->getPriceEntityByProductId(productId) : std::shared_ptr<corvelle_product_price_Entity> {}; }
-    std::unordered_map<int, std::shared_ptr<corvelle_product_price_Entity>> getPriceEntitiesByProductIds(const std::vector<int>& productIds) { return m_pricemodel ? m_pricemodel->getPriceEntitiesByProductIds(productIds) : std::unordered_map<int, std::shared_ptr<corvelle_product_price_Entity>> {}; }
-    bool saveToDatabasePrice(const OptionalEntityList<corvelle_product_price_Entity>& v) { return m_pricemodel ? m_pricemodel->saveToDatabasePrice(v) : bool {}; }
-    std::string getpriceCurrencyByProductId(int productId) { return m_pricemodel ? m_pricemodel->getpriceCurrencyByProductId(productId) : std::string {}; }
+    double getwholesalePriceByProductId(int productId)
+    {
+        return m_pricemodel ? m_pricemodel->getwholesalePriceByProductId(productId) : double {};
+    }
+    double getretailPriceByProductId(int productId)
+    {
+        return m_pricemodel ? m_pricemodel->getretailPriceByProductId(productId) : double {};
+    }
+    double getPriceByProductId(int productId)
+    {
+        return m_pricemodel ? m_pricemodel->getPriceByProductId(productId) : double {};
+    }
+    std::shared_ptr<corvelle_product_price_Entity> getPriceEntityByProductId(int productId)
+    {
+        return m_pricemodel ? m_pricemodel->getPriceEntityByProductId(productId)
+                            : std::shared_ptr<corvelle_product_price_Entity> {};
+    }
+    std::unordered_map<int, std::shared_ptr<corvelle_product_price_Entity>> getPriceEntitiesByProductIds(
+        const std::vector<int>& productIds)
+    {
+        return m_pricemodel ? m_pricemodel->getPriceEntitiesByProductIds(productIds)
+                            : std::unordered_map<int, std::shared_ptr<corvelle_product_price_Entity>> {};
+    }
+    bool saveToDatabasePrice(const OptionalEntityList<corvelle_product_price_Entity>& v)
+    {
+        return m_pricemodel ? m_pricemodel->saveToDatabasePrice(v) : bool {};
+    }
+    std::string getpriceCurrencyByProductId(int productId)
+    {
+        return m_pricemodel ? m_pricemodel->getpriceCurrencyByProductId(productId) : std::string {};
+    }
     // ProductRelatedModel
-    std::optional<EntityList<corvelle_product_Entity>> getrelatedProductIDsByProductid(int productId) { return m_productrelatedmodel ? m_productrelatedmodel->getrelatedProductIDsByProductid(productId) : std::optional<EntityList<corvelle_product_Entity>> {}; }
-    bool saveToDatabaseProductrelated(const OptionalEntityList<corvelle_product_related_Entity>& v) { return m_productrelatedmodel ? m_productrelatedmodel->saveToDatabaseProductrelated(v) : bool {}; }
+    std::optional<EntityList<corvelle_product_Entity>> getrelatedProductIDsByProductid(int productId)
+    {
+        return m_productrelatedmodel ? m_productrelatedmodel->getrelatedProductIDsByProductid(productId)
+                                     : std::optional<EntityList<corvelle_product_Entity>> {};
+    }
+    bool saveToDatabaseProductrelated(const OptionalEntityList<corvelle_product_related_Entity>& v)
+    {
+        return m_productrelatedmodel ? m_productrelatedmodel->saveToDatabaseProductrelated(v) : bool {};
+    }
     // ProductMaterialModel
-    EntityList<corvelle_library_files_Entity> getProductRelatedFilesByProductId(int productId) { return m_productMaterialModel ? m_productMaterialModel->getProductRelatedFilesByProductId(productId) : EntityList<corvelle_library_files_Entity> {}; }
-    bool saveToDatabaseProductRelatedFile(const OptionalEntityList<corvelle_product_related_files_Entity>& v) { return m_productMaterialModel ? m_productMaterialModel->saveToDatabaseProductRelatedFile(v) : bool {}; }
+    EntityList<corvelle_library_files_Entity> getProductRelatedFilesByProductId(int productId)
+    {
+        return m_productMaterialModel ? m_productMaterialModel->getProductRelatedFilesByProductId(productId)
+                                      : EntityList<corvelle_library_files_Entity> {};
+    }
+    bool saveToDatabaseProductRelatedFile(const OptionalEntityList<corvelle_product_related_files_Entity>& v)
+    {
+        return m_productMaterialModel ? m_productMaterialModel->saveToDatabaseProductRelatedFile(v) : bool {};
+    }
     // LibraryCategoryModel
-    EntityList<corvelle_library_files_Entity> getLibraryFilesByCategory_id(int categoryId) { return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryFilesByCategory_id(categoryId) : EntityList<corvelle_library_files_Entity> {}; }
-    EntityList<corvelle_library_category_Entity> getLibraryCategorys() { return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryCategorys() : EntityList<corvelle_library_category_Entity> {}; }
-    int getLibParentCategoryIDByCategoryID(int categoryId) { return m_libraryCategoryModel ? m_libraryCategoryModel->getLibParentCategoryIDByCategoryID(categoryId) : int {}; }
-    EntityList<corvelle_library_category_Entity> getLibSubCategoriesByParentCategoryID(int parentId) { return m_libraryCategoryModel ? m_libraryCategoryModel->getLibSubCategoriesByParentCategoryID(parentId) : EntityList<corvelle_library_category_Entity> {}; }
-    std::shared_ptr<corvelle_library_category_Entity> getLibraryCategoryByCategoryid(int categoryId) { return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryCategoryByCategoryid(categoryId) : std::shared_ptr<corvelle_library_category_Entity> {}; }
-    bool saveToDatabaseLibraryCategory(const OptionalEntityList<corvelle_library_category_Entity>& v) { return m_libraryCategoryModel ? m_libraryCategoryModel->saveToDatabaseLibraryCategory(v) : bool {}; }
-    std::vector<std::string> getLibraryFilesNameByCategoryName(const std::optional<std::string>& name) { return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryFilesNameByCategoryName(name) : std::vector<std::string> {}; }
-    bool saveToDatabaseLibraryUpdate(const std::shared_ptr<corvelle_library_files_update_Entity>& update) { return m_libraryCategoryModel ? m_libraryCategoryModel->saveToDatabaseLibraryUpdate(update) : bool {}; }
-    std::vector<int> getAllLibFileUpdateIDs() { return m_libraryCategoryModel ? m_libraryCategoryModel->getAllLibFileUpdateIDs() : std::vector<int> {}; }
-    std::shared_ptr<corvelle_library_files_update_Entity> getLibFileUpdateByFileID(int fileId) { return m_libraryCategoryModel ? m_libraryCategoryModel->getLibFileUpdateByFileID(fileId) : std::shared_ptr<corvelle_library_files_update_Entity> {}; }
-    void deleteFileUpdateWithFileID(int fileId) { if (m_libraryCategoryModel) m_libraryCategoryModel->deleteFileUpdateWithFileID(fileId); }
+    EntityList<corvelle_library_files_Entity> getLibraryFilesByCategory_id(int categoryId)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryFilesByCategory_id(categoryId)
+                                      : EntityList<corvelle_library_files_Entity> {};
+    }
+    EntityList<corvelle_library_category_Entity> getLibraryCategorys()
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryCategorys()
+                                      : EntityList<corvelle_library_category_Entity> {};
+    }
+    int getLibParentCategoryIDByCategoryID(int categoryId)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getLibParentCategoryIDByCategoryID(categoryId) : int {};
+    }
+    EntityList<corvelle_library_category_Entity> getLibSubCategoriesByParentCategoryID(int parentId)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getLibSubCategoriesByParentCategoryID(parentId)
+                                      : EntityList<corvelle_library_category_Entity> {};
+    }
+    std::shared_ptr<corvelle_library_category_Entity> getLibraryCategoryByCategoryid(int categoryId)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryCategoryByCategoryid(categoryId)
+                                      : std::shared_ptr<corvelle_library_category_Entity> {};
+    }
+    bool saveToDatabaseLibraryCategory(const OptionalEntityList<corvelle_library_category_Entity>& v)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->saveToDatabaseLibraryCategory(v) : bool {};
+    }
+    std::vector<std::string> getLibraryFilesNameByCategoryName(const std::optional<std::string>& name)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getLibraryFilesNameByCategoryName(name)
+                                      : std::vector<std::string> {};
+    }
+    bool saveToDatabaseLibraryUpdate(const std::shared_ptr<corvelle_library_files_update_Entity>& update)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->saveToDatabaseLibraryUpdate(update) : bool {};
+    }
+    std::vector<int> getAllLibFileUpdateIDs()
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getAllLibFileUpdateIDs() : std::vector<int> {};
+    }
+    std::shared_ptr<corvelle_library_files_update_Entity> getLibFileUpdateByFileID(int fileId)
+    {
+        return m_libraryCategoryModel ? m_libraryCategoryModel->getLibFileUpdateByFileID(fileId)
+                                      : std::shared_ptr<corvelle_library_files_update_Entity> {};
+    }
+    void deleteFileUpdateWithFileID(int fileId)
+    {
+        if (m_libraryCategoryModel)
+            m_libraryCategoryModel->deleteFileUpdateWithFileID(fileId);
+    }
     // LibraryFilesModel
-    EntityList<corvelle_lib_category_cell_entity> getCategoryFilesCount() { return m_libraryFilesModel ? m_libraryFilesModel->getCategoryFilesCount() : EntityList<corvelle_lib_category_cell_entity> {}; }
-    EntityList<corvelle_library_files_Entity> getLibFilesBycatalogId(int categoryId) { return m_libraryFilesModel ? m_libraryFilesModel->getLibFilesBycatalogId(categoryId) : EntityList<corvelle_library_files_Entity> {}; }
-    std::shared_ptr<corvelle_library_files_Entity> getFilesByFileId(int fileId) { return m_libraryFilesModel ? m_libraryFilesModel->getFilesByFileId(fileId) : std::shared_ptr<corvelle_library_files_Entity> {}; }
-    std::vector<std::string> getAllFilesImg() { return m_libraryFilesModel ? m_libraryFilesModel->getAllFilesImg() : std::vector<std::string> {}; }
-    EntityList<corvelle_library_files_Entity> getLibFilesBysearchNameOrderBy(const std::optional<std::string>& text, const std::optional<std::string>& orderBy) { return m_libraryFilesModel ? m_libraryFilesModel->getLibFilesBysearchNameOrderBy(text, orderBy) : EntityList<corvelle_library_files_Entity> {}; }
-    EntityList<corvelle_library_files_Entity> getAllLibFiles() { return m_libraryFilesModel ? m_libraryFilesModel->getAllLibFiles() : EntityList<corvelle_library_files_Entity> {}; }
-    EntityList<corvelle_library_files_Entity> getAllLibFilesOrderByDate() { return m_libraryFilesModel ? m_libraryFilesModel->getAllLibFilesOrderByDate() : EntityList<corvelle_library_files_Entity> {}; }
-    EntityList<corvelle_library_files_Entity> getAllLibFilesOrderByType() { return m_libraryFilesModel ? m_libraryFilesModel->getAllLibFilesOrderByType() : EntityList<corvelle_library_files_Entity> {}; }
-    std::optional<std::string> getTitleByFileName(const std::optional<std::string>& fileName) { return m_libraryFilesModel ? m_libraryFilesModel->getTitleByFileName(fileName) : std::optional<std::string> {}; }
-    std::optional<std::string> getFileNameByTitle(const std::optional<std::string>& title) { return m_libraryFilesModel ? m_libraryFilesModel->getFileNameByTitle(title) : std::optional<std::string> {}; }
-    std::optional<std::string> getFileNameById(int fileId) { return m_libraryFilesModel ? m_libraryFilesModel->getFileNameById(fileId) : std::optional<std::string> {}; }
-    std::optional<std::string> getCoverImageByFileName(const std::optional<std::string>& fileName) { return m_libraryFilesModel ? m_libraryFilesModel->getCoverImageByFileName(fileName) : std::optional<std::string> {}; }
-    std::optional<std::string> getFileTypeByFileName(const std::optional<std::string>& fileName) { return m_libraryFilesModel ? m_libraryFilesModel->getFileTypeByFileName(fileName) : std::optional<std::string> {}; }
+    EntityList<corvelle_lib_category_cell_entity> getCategoryFilesCount()
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getCategoryFilesCount()
+                                   : EntityList<corvelle_lib_category_cell_entity> {};
+    }
+    EntityList<corvelle_library_files_Entity> getLibFilesBycatalogId(int categoryId)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getLibFilesBycatalogId(categoryId)
+                                   : EntityList<corvelle_library_files_Entity> {};
+    }
+    std::shared_ptr<corvelle_library_files_Entity> getFilesByFileId(int fileId)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getFilesByFileId(fileId)
+                                   : std::shared_ptr<corvelle_library_files_Entity> {};
+    }
+    std::vector<std::string> getAllFilesImg()
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getAllFilesImg() : std::vector<std::string> {};
+    }
+    EntityList<corvelle_library_files_Entity> getLibFilesBysearchNameOrderBy(
+        const std::optional<std::string>& text, const std::optional<std::string>& orderBy)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getLibFilesBysearchNameOrderBy(text, orderBy)
+                                   : EntityList<corvelle_library_files_Entity> {};
+    }
+    EntityList<corvelle_library_files_Entity> getAllLibFiles()
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getAllLibFiles()
+                                   : EntityList<corvelle_library_files_Entity> {};
+    }
+    EntityList<corvelle_library_files_Entity> getAllLibFilesOrderByDate()
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getAllLibFilesOrderByDate()
+                                   : EntityList<corvelle_library_files_Entity> {};
+    }
+    EntityList<corvelle_library_files_Entity> getAllLibFilesOrderByType()
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getAllLibFilesOrderByType()
+                                   : EntityList<corvelle_library_files_Entity> {};
+    }
+    std::optional<std::string> getTitleByFileName(const std::optional<std::string>& fileName)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getTitleByFileName(fileName) : std::optional<std::string> {};
+    }
+    std::optional<std::string> getFileNameByTitle(const std::optional<std::string>& title)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getFileNameByTitle(title) : std::optional<std::string> {};
+    }
+    std::optional<std::string> getFileNameById(int fileId)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getFileNameById(fileId) : std::optional<std::string> {};
+    }
+    std::optional<std::string> getCoverImageByFileName(const std::optional<std::string>& fileName)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getCoverImageByFileName(fileName)
+                                   : std::optional<std::string> {};
+    }
+    std::optional<std::string> getFileTypeByFileName(const std::optional<std::string>& fileName)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getFileTypeByFileName(fileName)
+                                   : std::optional<std::string> {};
+    }
     bool updateOldNewFlags() { return m_libraryFilesModel ? m_libraryFilesModel->updateOldNewFlags() : bool {}; }
-    bool saveToDatabaseLibraryFiles(const OptionalEntityList<corvelle_library_files_Entity>& v) { return m_libraryFilesModel ? m_libraryFilesModel->saveToDatabaseLibraryFiles(v) : bool {}; }
-    bool saveLibraryFileToDatabase(const std::shared_ptr<corvelle_library_files_Entity>& file) { return m_libraryFilesModel ? m_libraryFilesModel->saveLibraryFileToDatabase(file) : bool {}; }
-    int getFileIDbyFileName(const std::optional<std::string>& fileName) { return m_libraryFilesModel ? m_libraryFilesModel->getFileIDbyFileName(fileName) : int {}; }
-    std::optional<std::string> getFileInfoByFileId(int fileId) { return m_libraryFilesModel ? m_libraryFilesModel->getFileInfoByFileId(fileId) : std::optional<std::string> {}; }
+    bool saveToDatabaseLibraryFiles(const OptionalEntityList<corvelle_library_files_Entity>& v)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->saveToDatabaseLibraryFiles(v) : bool {};
+    }
+    bool saveLibraryFileToDatabase(const std::shared_ptr<corvelle_library_files_Entity>& file)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->saveLibraryFileToDatabase(file) : bool {};
+    }
+    int getFileIDbyFileName(const std::optional<std::string>& fileName)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getFileIDbyFileName(fileName) : int {};
+    }
+    std::optional<std::string> getFileInfoByFileId(int fileId)
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->getFileInfoByFileId(fileId) : std::optional<std::string> {};
+    }
     // CustomerModel
-    bool deleteCustomerTableWithID(int customerId) { return m_customerModel ? m_customerModel->deleteCustomerTableWithID(customerId) : bool {}; }
-    bool updateCustomerTableHiddenWithCustomerIdWithHidden(int customerId, int hidden) { return m_customerModel ? m_customerModel->updateCustomerTableHiddenWithCustomerIdWithHidden(customerId, hidden) : bool {}; }
-    bool updateCustomerTable(const OptionalEntityList<corvelle_customer_Entity>& v) { return m_customerModel ? m_customerModel->updateCustomerTable(v) : bool {}; }
-    int getLastLocalCustomerAttributesId() { return m_customerModel ? m_customerModel->getLastLocalCustomerAttributesId() : int {}; }
-    int getLastLocalCustomerContactsId() { return m_customerModel ? m_customerModel->getLastLocalCustomerContactsId() : int {}; }
-    bool updateContactIdAfterUpload(const OptionalEntityList<corvelle_customer_contact_entity>& v) { return m_customerModel ? m_customerModel->updateContactIdAfterUpload(v) : bool {}; }
-    int getLastLocalCustomerAddressId() { return m_customerModel ? m_customerModel->getLastLocalCustomerAddressId() : int {}; }
+    bool deleteCustomerTableWithID(int customerId)
+    {
+        return m_customerModel ? m_customerModel->deleteCustomerTableWithID(customerId) : bool {};
+    }
+    bool updateCustomerTableHiddenWithCustomerIdWithHidden(int customerId, int hidden)
+    {
+        return m_customerModel ? m_customerModel->updateCustomerTableHiddenWithCustomerIdWithHidden(customerId, hidden)
+                               : bool {};
+    }
+    bool updateCustomerTable(const OptionalEntityList<corvelle_customer_Entity>& v)
+    {
+        return m_customerModel ? m_customerModel->updateCustomerTable(v) : bool {};
+    }
+    int getLastLocalCustomerAttributesId()
+    {
+        return m_customerModel ? m_customerModel->getLastLocalCustomerAttributesId() : int {};
+    }
+    int getLastLocalCustomerContactsId()
+    {
+        return m_customerModel ? m_customerModel->getLastLocalCustomerContactsId() : int {};
+    }
+    bool updateContactIdAfterUpload(const OptionalEntityList<corvelle_customer_contact_entity>& v)
+    {
+        return m_customerModel ? m_customerModel->updateContactIdAfterUpload(v) : bool {};
+    }
+    int getLastLocalCustomerAddressId()
+    {
+        return m_customerModel ? m_customerModel->getLastLocalCustomerAddressId() : int {};
+    }
     int getLastLocalCustomerId() { return m_customerModel ? m_customerModel->getLastLocalCustomerId() : int {}; }
-    std::map<int, CustomerDictionary> getAllCustomers(bool includeHidden) { return m_customerModel ? m_customerModel->getAllCustomers(includeHidden) : std::map<int, CustomerDictionary> {}; }
-    EntityList<customer_attribute_cell_Entity> getAllAttributes() { return m_customerModel ? m_customerModel->getAllAttributes() : EntityList<customer_attribute_cell_Entity> {}; }
-    EntityList<corvelle_customer_address_Entity> getCustomerAddress(int customerId) { return m_customerModel ? m_customerModel->getCustomerAddress(customerId) : EntityList<corvelle_customer_address_Entity> {}; }
-    EntityList<corvelle_customer_attribute_Entity> getCustomerAttributes(int customerId) { return m_customerModel ? m_customerModel->getCustomerAttributes(customerId) : EntityList<corvelle_customer_attribute_Entity> {}; }
-    bool updateContactToDefaultContact(int customerId, int contactId) { return m_customerModel ? m_customerModel->updateContactToDefaultContact(customerId, contactId) : bool {}; }
-    bool updateAddressToDefaultIndexId(int customerId, int addressId) { return m_customerModel ? m_customerModel->updateAddressToDefaultIndexId(customerId, addressId) : bool {}; }
-    bool updateCustomerAddressTable(const OptionalEntityList<corvelle_customer_address_Entity>& v) { return m_customerModel ? m_customerModel->updateCustomerAddressTable(v) : bool {}; }
-    bool updateCustomerAttributeTable(const OptionalEntityList<corvelle_customer_attribute_Entity>& v) { return m_customerModel ? m_customerModel->updateCustomerAttributeTable(v) : bool {}; }
-    bool saveToDatabaseCustomer(const OptionalEntityList<corvelle_customer_Entity>& v) { return m_customerModel ? m_customerModel->saveToDatabaseCustomer(v) : bool {}; }
-    bool saveToDatabaseCustomerContact(const OptionalEntityList<corvelle_customer_contact_entity>& v) { return m_customerModel ? m_customerModel->saveToDatabaseCustomerContact(v) : bool {}; }
-    bool isInUnsubmitOrder(int customerId) { return m_customerModel ? m_customerModel->isInUnsubmitOrder(customerId) : bool {}; }
-    bool saveToDatabaseCustomerAttribute(const OptionalEntityList<corvelle_customer_attribute_Entity>& v) { return m_customerModel ? m_customerModel->saveToDatabaseCustomerAttribute(v) : bool {}; }
-    bool saveToDatabaseFieldsCustomerAttribute(const OptionalEntityList<corvelle_fields_customer_attribute_Entity>& v) { return m_customerModel ? m_customerModel->saveToDatabaseFieldsCustomerAttribute(v) : bool {}; }
-    bool saveToDatabaseCustomerAddress(const OptionalEntityList<corvelle_customer_address_Entity>& v) { return m_customerModel ? m_customerModel->saveToDatabaseCustomerAddress(v) : bool {}; }
+    std::map<int, CustomerDictionary> getAllCustomers(bool includeHidden)
+    {
+        return m_customerModel ? m_customerModel->getAllCustomers(includeHidden) : std::map<int, CustomerDictionary> {};
+    }
+    EntityList<customer_attribute_cell_Entity> getAllAttributes()
+    {
+        return m_customerModel ? m_customerModel->getAllAttributes() : EntityList<customer_attribute_cell_Entity> {};
+    }
+    EntityList<corvelle_customer_address_Entity> getCustomerAddress(int customerId)
+    {
+        return m_customerModel ? m_customerModel->getCustomerAddress(customerId)
+                               : EntityList<corvelle_customer_address_Entity> {};
+    }
+    EntityList<corvelle_customer_attribute_Entity> getCustomerAttributes(int customerId)
+    {
+        return m_customerModel ? m_customerModel->getCustomerAttributes(customerId)
+                               : EntityList<corvelle_customer_attribute_Entity> {};
+    }
+    bool updateContactToDefaultContact(int customerId, int contactId)
+    {
+        return m_customerModel ? m_customerModel->updateContactToDefaultContact(customerId, contactId) : bool {};
+    }
+    bool updateAddressToDefaultIndexId(int customerId, int addressId)
+    {
+        return m_customerModel ? m_customerModel->updateAddressToDefaultIndexId(customerId, addressId) : bool {};
+    }
+    bool updateCustomerAddressTable(const OptionalEntityList<corvelle_customer_address_Entity>& v)
+    {
+        return m_customerModel ? m_customerModel->updateCustomerAddressTable(v) : bool {};
+    }
+    bool updateCustomerAttributeTable(const OptionalEntityList<corvelle_customer_attribute_Entity>& v)
+    {
+        return m_customerModel ? m_customerModel->updateCustomerAttributeTable(v) : bool {};
+    }
+    bool saveToDatabaseCustomer(const OptionalEntityList<corvelle_customer_Entity>& v)
+    {
+        return m_customerModel ? m_customerModel->saveToDatabaseCustomer(v) : bool {};
+    }
+    bool saveToDatabaseCustomerContact(const OptionalEntityList<corvelle_customer_contact_entity>& v)
+    {
+        return m_customerModel ? m_customerModel->saveToDatabaseCustomerContact(v) : bool {};
+    }
+    bool isInUnsubmitOrder(int customerId)
+    {
+        return m_customerModel ? m_customerModel->isInUnsubmitOrder(customerId) : bool {};
+    }
+    bool saveToDatabaseCustomerAttribute(const OptionalEntityList<corvelle_customer_attribute_Entity>& v)
+    {
+        return m_customerModel ? m_customerModel->saveToDatabaseCustomerAttribute(v) : bool {};
+    }
+    bool saveToDatabaseFieldsCustomerAttribute(const OptionalEntityList<corvelle_fields_customer_attribute_Entity>& v)
+    {
+        return m_customerModel ? m_customerModel->saveToDatabaseFieldsCustomerAttribute(v) : bool {};
+    }
+    bool saveToDatabaseCustomerAddress(const OptionalEntityList<corvelle_customer_address_Entity>& v)
+    {
+        return m_customerModel ? m_customerModel->saveToDatabaseCustomerAddress(v) : bool {};
+    }
     // ConfigMode
-    bool syncConfigData(const OptionalEntityList<ConfigEntity>& v) { return m_configMode ? m_configMode->syncConfigData(v) : bool {}; }
-    std::shared_ptr<ConfigEntity> queryConfig(const std::optional<std::string>& type) { return m_configMode ? m_configMode->queryConfig(type) : std::shared_ptr<ConfigEntity> {}; }
-    void deleteConfig() { if (m_configMode) m_configMode->deleteConfig(); }
+    bool syncConfigData(const OptionalEntityList<ConfigEntity>& v)
+    {
+        return m_configMode ? m_configMode->syncConfigData(v) : bool {};
+    }
+    std::shared_ptr<ConfigEntity> queryConfig(const std::optional<std::string>& type)
+    {
+        return m_configMode ? m_configMode->queryConfig(type) : std::shared_ptr<ConfigEntity> {};
+    }
+    void deleteConfig()
+    {
+        if (m_configMode)
+            m_configMode->deleteConfig();
+    }
     // QuoteOrderModel
-    EntityList<QuoteOrderEntity> fetchQuoteOrdersCondition(int type, const std::optional<std::string>& condition) { return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrdersCondition(type, condition) : EntityList<QuoteOrderEntity> {}; }
-    Value fetchUnsubmittedQuoteOrdersDic(int orderId) { return m_quoteOrderModel ? m_quoteOrderModel->fetchUnsubmittedQuoteOrdersDic(orderId) : Value {}; }
-    std::optional<EntityList<QuoteOrderItemEntity>> fetchQuoteOrderItemsWithQuoteOrder(int orderId) { return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrderItemsWithQuoteOrder(orderId) : std::optional<EntityList<QuoteOrderItemEntity>> {}; }
-    std::optional<Value> fetchQuoteOrderItemsDicWithQuoteOrder(int orderId) { return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrderItemsDicWithQuoteOrder(orderId) : std::optional<Value> {}; }
-    int saveQuoteOrder(const std::shared_ptr<QuoteOrderEntity>& order) { return m_quoteOrderModel ? m_quoteOrderModel->saveQuoteOrder(order) : int {}; }
-    bool removeQuoteOrder(int orderId) { return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrder(orderId) : bool {}; }
-    bool saveQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item) { return m_quoteOrderModel ? m_quoteOrderModel->saveQuoteOrderItem(item) : bool {}; }
-    bool removeQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item) { return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrderItem(item) : bool {}; }
-    bool removeQuoteOrderItemsByQuoteOrderID(int orderId) { return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrderItemsByQuoteOrderID(orderId) : bool {}; }
-    bool updateOrderSignatureWithOrderId(const std::optional<std::string>& signature, int orderId) { return m_quoteOrderModel ? m_quoteOrderModel->updateOrderSignatureWithOrderId(signature, orderId) : bool {}; }
-    std::optional<std::string> fetchQuoteOrdersDicString(int orderId) { return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrdersDicString(orderId) : std::optional<std::string> {}; }
-    void setQuoteOrdersToUploaded(int orderId) { if (m_quoteOrderModel) m_quoteOrderModel->setQuoteOrdersToUploaded(orderId); }
-    void setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber) { if (m_quoteOrderModel) m_quoteOrderModel->setQuoteOrdersUploadedWithOrderNumber(orderNumber); }
+    EntityList<QuoteOrderEntity> fetchQuoteOrdersCondition(int type, const std::optional<std::string>& condition)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrdersCondition(type, condition)
+                                 : EntityList<QuoteOrderEntity> {};
+    }
+    Value fetchUnsubmittedQuoteOrdersDic(int orderId)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->fetchUnsubmittedQuoteOrdersDic(orderId) : Value {};
+    }
+    std::optional<EntityList<QuoteOrderItemEntity>> fetchQuoteOrderItemsWithQuoteOrder(int orderId)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrderItemsWithQuoteOrder(orderId)
+                                 : std::optional<EntityList<QuoteOrderItemEntity>> {};
+    }
+    std::optional<Value> fetchQuoteOrderItemsDicWithQuoteOrder(int orderId)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrderItemsDicWithQuoteOrder(orderId)
+                                 : std::optional<Value> {};
+    }
+    int saveQuoteOrder(const std::shared_ptr<QuoteOrderEntity>& order)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->saveQuoteOrder(order) : int {};
+    }
+    bool removeQuoteOrder(int orderId)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrder(orderId) : bool {};
+    }
+    bool saveQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->saveQuoteOrderItem(item) : bool {};
+    }
+    bool removeQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrderItem(item) : bool {};
+    }
+    bool removeQuoteOrderItemsByQuoteOrderID(int orderId)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrderItemsByQuoteOrderID(orderId) : bool {};
+    }
+    bool updateOrderSignatureWithOrderId(const std::optional<std::string>& signature, int orderId)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->updateOrderSignatureWithOrderId(signature, orderId) : bool {};
+    }
+    std::optional<std::string> fetchQuoteOrdersDicString(int orderId)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrdersDicString(orderId)
+                                 : std::optional<std::string> {};
+    }
+    void setQuoteOrdersToUploaded(int orderId)
+    {
+        if (m_quoteOrderModel)
+            m_quoteOrderModel->setQuoteOrdersToUploaded(orderId);
+    }
+    void setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber)
+    {
+        if (m_quoteOrderModel)
+            m_quoteOrderModel->setQuoteOrdersUploadedWithOrderNumber(orderNumber);
+    }
     int retriveMaxOrderID() { return m_quoteOrderModel ? m_quoteOrderModel->retriveMaxOrderID() : int {}; }
     int retriveMaxOrderItemID() { return m_quoteOrderModel ? m_quoteOrderModel->retriveMaxOrderItemID() : int {}; }
-    bool updateOrderTable(const OptionalEntityList<corvelle_customer_Entity>& v) { return m_quoteOrderModel ? m_quoteOrderModel->updateOrderTable(v) : bool {}; }
-    void updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId) { if (m_quoteOrderModel) m_quoteOrderModel->updateOrderIdWithCmsOrderID(localOrderId, serverOrderId); }
-    int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber) { return m_quoteOrderModel ? m_quoteOrderModel->getLocalOrderIdWithOrderNumber(orderNumber) : int {}; }
-    bool updateLocalHistoryOrderFromServer(const Value& order) { return m_quoteOrderModel ? m_quoteOrderModel->updateLocalHistoryOrderFromServer(order) : bool {}; }
-    bool updateLocalHistoryOrderItemFromServer(const Value& item) { return m_quoteOrderModel ? m_quoteOrderModel->updateLocalHistoryOrderItemFromServer(item) : bool {}; }
-    std::optional<std::string> retriveEarliestSubmittedOrderTime() { return m_quoteOrderModel ? m_quoteOrderModel->retriveEarliestSubmittedOrderTime() : std::optional<std::string> {}; }
-    int numberOfAllSubmittedOrder() { return m_quoteOrderModel ? m_quoteOrderModel->numberOfAllSubmittedlOrder() : int {}; }
-    double timeDurationOfAllSubmittedOrder() { return m_quoteOrderModel ? m_quoteOrderModel->timeDurationOfAllSubmittedOrder() : double {}; }
+    bool updateOrderTable(const OptionalEntityList<corvelle_customer_Entity>& v)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->updateOrderTable(v) : bool {};
+    }
+    void updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId)
+    {
+        if (m_quoteOrderModel)
+            m_quoteOrderModel->updateOrderIdWithCmsOrderID(localOrderId, serverOrderId);
+    }
+    int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->getLocalOrderIdWithOrderNumber(orderNumber) : int {};
+    }
+    bool updateLocalHistoryOrderFromServer(const Value& order)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->updateLocalHistoryOrderFromServer(order) : bool {};
+    }
+    bool updateLocalHistoryOrderItemFromServer(const Value& item)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->updateLocalHistoryOrderItemFromServer(item) : bool {};
+    }
+    std::optional<std::string> retriveEarliestSubmittedOrderTime()
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->retriveEarliestSubmittedOrderTime()
+                                 : std::optional<std::string> {};
+    }
+    int numberOfAllSubmittedOrder()
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->numberOfAllSubmittedlOrder() : int {};
+    }
+    double timeDurationOfAllSubmittedOrder()
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->timeDurationOfAllSubmittedOrder() : double {};
+    }
     // LoginUserModel
-    std::shared_ptr<LoginInfo> getUserInfo(const std::optional<std::string>& userId) { return m_loginUserModel ? m_loginUserModel->getUserInfo(userId) : std::shared_ptr<LoginInfo> {}; }
-    std::optional<std::string> checkLocalUserInfo(const std::shared_ptr<LoginInfo>& info) { return m_loginUserModel ? m_loginUserModel->checkLocalUserInfo(info) : std::optional<std::string> {}; }
-    bool saveUserInfo(const std::shared_ptr<LoginInfo>& info) { return m_loginUserModel ? m_loginUserModel->saveUserInfo(info) : bool {}; }
-    bool forgetRefusedPassword(const std::shared_ptr<LoginInfo>& info) { return m_loginUserModel ? m_loginUserModel->forgetRefusedPassword(info) : bool {}; }
+    std::shared_ptr<LoginInfo> getUserInfo(const std::optional<std::string>& userId)
+    {
+        return m_loginUserModel ? m_loginUserModel->getUserInfo(userId) : std::shared_ptr<LoginInfo> {};
+    }
+    std::optional<std::string> checkLocalUserInfo(const std::shared_ptr<LoginInfo>& info)
+    {
+        return m_loginUserModel ? m_loginUserModel->checkLocalUserInfo(info) : std::optional<std::string> {};
+    }
+    bool saveUserInfo(const std::shared_ptr<LoginInfo>& info)
+    {
+        return m_loginUserModel ? m_loginUserModel->saveUserInfo(info) : bool {};
+    }
+    bool forgetRefusedPassword(const std::shared_ptr<LoginInfo>& info)
+    {
+        return m_loginUserModel ? m_loginUserModel->forgetRefusedPassword(info) : bool {};
+    }
     // LibraryFavoriteModel
-    std::shared_ptr<corvelle_library_favorite_Entity> getLibraryFavoriteByFavoriteId(int fileId) { return m_libraryFavoriteModel ? m_libraryFavoriteModel->getFavoriteByFavoriteId(fileId) : std::shared_ptr<corvelle_library_favorite_Entity> {}; }
-    void deleteLibraryFavoriteByFavoriteId(int fileId) { if (m_libraryFavoriteModel) m_libraryFavoriteModel->deleteSingleFavoriteByFavoriteId(fileId); }
-    bool saveToDatabaseLibraryFavoriteName(int fileId, const std::optional<std::string>& fileName) { return m_libraryFavoriteModel ? m_libraryFavoriteModel->saveToDatabaseFavoriteName(fileId, fileName) : bool {}; }
-
+    std::shared_ptr<corvelle_library_favorite_Entity> getLibraryFavoriteByFavoriteId(int fileId)
+    {
+        return m_libraryFavoriteModel ? m_libraryFavoriteModel->getFavoriteByFavoriteId(fileId)
+                                      : std::shared_ptr<corvelle_library_favorite_Entity> {};
+    }
+    void deleteLibraryFavoriteByFavoriteId(int fileId)
+    {
+        if (m_libraryFavoriteModel)
+            m_libraryFavoriteModel->deleteSingleFavoriteByFavoriteId(fileId);
+    }
+    bool saveToDatabaseLibraryFavoriteName(int fileId, const std::optional<std::string>& fileName)
+    {
+        return m_libraryFavoriteModel ? m_libraryFavoriteModel->saveToDatabaseFavoriteName(fileId, fileName) : bool {};
+    }
 
 private:
     std::shared_ptr<ProductModel> m_productmodel;
