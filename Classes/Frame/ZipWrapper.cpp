@@ -133,10 +133,18 @@ bool ZipWrapper::UnzipFileToOverWrite(const std::string& folder, bool overwrite)
             unzCloseCurrentFile(asUnz(m_unzFile));
             return false;
         }
-        if (!relative || !isAllowed(isFolder ? *relative + "/" : *relative)) {
+        if (!relative) {
             reportError(stringWithFormat("Refused zip entry outside the destination: %@", entryName));
             unzCloseCurrentFile(asUnz(m_unzFile));
             return false;
+        }
+        // Archivers add folders of their own (a Mac's "__MACOSX/"): an entry that
+        // stays inside the destination but outside the wanted folders is left out.
+        if (!isAllowed(isFolder ? *relative + "/" : *relative)) {
+            NSLog("Skipped zip entry outside the unpacked folders: %@", entryName);
+            unzCloseCurrentFile(asUnz(m_unzFile));
+            status = unzGoToNextFile(asUnz(m_unzFile));
+            continue;
         }
         if (!isFolder
             && (info.uncompressed_size > limits.entryBytes || info.uncompressed_size > limits.totalBytes - total)) {

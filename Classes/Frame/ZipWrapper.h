@@ -43,8 +43,8 @@ public:
         uint64_t totalBytes = 64u << 20;
     };
     Limits limits;
-    // When set, every entry's normalised path must lie inside one of these
-    // top folders of the destination; any other entry refuses the archive.
+    // When set, only entries whose normalised path lies inside one of these
+    // top folders of the destination are written; the others are skipped.
     std::vector<std::string> allowedFolders;
 
     // Reading.

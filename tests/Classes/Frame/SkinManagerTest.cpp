@@ -175,30 +175,42 @@ TEST_F(SkinManagerTest, SkinArchiveUnpacksOnceAndADamagedOneLeavesNoHalfSkin)
     EXPECT_TRUE(std::filesystem::exists(skinFolder() + "/skin-test-topbar.png"));
 }
 
-// The skin archive unpacks beside the client's database and pictures: an entry
-// that would land anywhere but in the skin folder refuses the whole archive,
-// and nothing of it, not even the skin entries before it, is left behind.
+// The skin archive unpacks beside the client's database and pictures: only the
+// skin folder comes out of it. Entries elsewhere inside the client folder (a
+// Mac archiver's "__MACOSX/", a stray database) are left out and the skin still
+// unpacks; a name that climbs out refuses the whole archive, leaving nothing.
 TEST_F(SkinManagerTest, SkinArchiveMayFillOnlyTheSkinFolder)
 {
     const std::string archive = clientFolder() + "/SkinImages.zip";
-    const char* const intruders[] = { "corvelle_lite.sqlite", "SkinImages/../corvelle_lite.sqlite",
-        "ProductImages/chair.png", "SkinImages/../ProductImages/chair.png", "Pdf/guide.pdf", "SkinImages" };
-    for (const char* intruder : intruders) {
-        SCOPED_TRACE(intruder);
+    const struct {
+        const char* intruder;
+        bool unpacks;
+    } cases[] = {
+        { "__MACOSX/SkinImages/._topbar.png", true },
+        { "corvelle_lite.sqlite", true },
+        { "ProductImages/chair.png", true },
+        { "Pdf/guide.pdf", true },
+        { "SkinImages", true },
+        { "SkinImages/../corvelle_lite.sqlite", false },
+        { "SkinImages/../ProductImages/chair.png", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.intruder);
         std::filesystem::remove_all(clientFolder());
         std::filesystem::create_directories(clientFolder() + "/ProductImages");
         std::ofstream(clientFolder() + "/corvelle_lite.sqlite") << "the open database";
         std::ofstream(clientFolder() + "/ProductImages/chair.png") << "the catalogue picture";
-        writeZip(
-            archive, { { "SkinImages/topbar.png", "skin" }, { intruder, "intruder" }, { "SkinImages/z.png", "skin" } });
+        writeZip(archive,
+            { { "SkinImages/topbar.png", "skin" }, { c.intruder, "intruder" }, { "SkinImages/z.png", "skin" } });
 
-        EXPECT_FALSE(SkinManager::sharedInstance()->initializeSkinImage());
+        EXPECT_EQ(SkinManager::sharedInstance()->initializeSkinImage(), c.unpacks);
         EXPECT_EQ(readFile(clientFolder() + "/corvelle_lite.sqlite"), "the open database");
         EXPECT_EQ(readFile(clientFolder() + "/ProductImages/chair.png"), "the catalogue picture");
-        EXPECT_FALSE(std::filesystem::exists(skinFolder()));
+        EXPECT_EQ(std::filesystem::exists(skinFolder() + "/z.png"), c.unpacks);
         EXPECT_FALSE(std::filesystem::exists(clientFolder() + "/Pdf"));
-        // Only the database, the pictures and the archive stay: no staging folder.
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(clientFolder()), {}), 3);
+        EXPECT_FALSE(std::filesystem::exists(clientFolder() + "/__MACOSX"));
+        // The database, the pictures, the archive and the skin if it unpacked: no staging folder.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(clientFolder()), {}), c.unpacks ? 4 : 3);
     }
     // A sound skin after a refused one unpacks whole.
     writeZip(archive, { { "SkinImages/", "" }, { "SkinImages/topbar.png", "skin" } });

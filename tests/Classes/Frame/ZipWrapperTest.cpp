@@ -166,24 +166,34 @@ TEST_F(ZipWrapperTest, EntriesLeavingTheDestinationAreRefused)
     EXPECT_EQ(readText(scratch("wander/a/b/c.txt")), "c");
 }
 
-TEST_F(ZipWrapperTest, WithAllowedFoldersAnyOtherEntryRefusesTheArchive)
+TEST_F(ZipWrapperTest, WithAllowedFoldersOtherEntriesAreSkippedAndClimbingOnesRefused)
 {
-    const char* const refused[] = { "corvelle_lite.sqlite", "ProductImages/chair.png", "SkinImagesX/a.png",
-        "SkinImages", "Other/", "./corvelle_lite.sqlite" };
-    for (const char* name : refused) {
+    const char* const skipped[] = { "corvelle_lite.sqlite", "ProductImages/chair.png", "SkinImagesX/a.png",
+        "SkinImages", "Other/", "./corvelle_lite.sqlite", "__MACOSX/SkinImages/._a.png" };
+    for (const char* name : skipped) {
         SCOPED_TRACE(name);
         const std::string archive = scratch("mixed.zip");
         std::filesystem::remove(archive);
         std::filesystem::remove_all(scratch("dest"));
-        writeArchive(archive, { { "SkinImages/", "" }, { "SkinImages/a.png", "a" }, { name, "intruder" } });
+        writeArchive(archive,
+            { { "SkinImages/", "" }, { "SkinImages/a.png", "a" }, { name, "intruder" }, { "SkinImages/z.png", "z" } });
         ZipWrapper zip;
         zip.allowedFolders = { "SkinImages" };
         ASSERT_TRUE(zip.UnzipOpenFile(archive));
-        EXPECT_FALSE(zip.UnzipFileToOverWrite(scratch("dest"), true));
-        EXPECT_FALSE(std::filesystem::exists(scratch("dest/corvelle_lite.sqlite")));
-        EXPECT_FALSE(std::filesystem::exists(scratch("dest/ProductImages")));
-        EXPECT_FALSE(std::filesystem::exists(scratch("dest/SkinImagesX")));
+        EXPECT_TRUE(zip.UnzipFileToOverWrite(scratch("dest"), true));
+        EXPECT_EQ(readText(scratch("dest/SkinImages/a.png")), "a");
+        EXPECT_EQ(readText(scratch("dest/SkinImages/z.png")), "z");
+        // Nothing but the wanted folder was written.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch("dest")), {}), 1);
     }
+    // A name that climbs out is never skipped quietly: it refuses the archive.
+    writeArchive(scratch("climb.zip"), { { "SkinImages/a.png", "a" }, { "SkinImages/../../evil.txt", "evil" } });
+    ZipWrapper climbing;
+    climbing.allowedFolders = { "SkinImages" };
+    ASSERT_TRUE(climbing.UnzipOpenFile(scratch("climb.zip")));
+    EXPECT_FALSE(climbing.UnzipFileToOverWrite(scratch("climb/dest"), true));
+    EXPECT_FALSE(std::filesystem::exists(scratch("evil.txt")));
+
     writeArchive(scratch("skin.zip"), { { "SkinImages/", "" }, { "SkinImages\\deep\\b.png", "b" } });
     ZipWrapper zip;
     zip.allowedFolders = { "SkinImages" };
