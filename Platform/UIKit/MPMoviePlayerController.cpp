@@ -180,18 +180,23 @@ void MPMoviePlayerController::updatePicture()
     }
 }
 
+void MPMoviePlayerController::followSound()
+{
+    if (!m_sound || !m_soundClock)
+        return;
+    m_sound->feed();
+    if (auto heard = m_sound->heardTime()) {
+        m_position = *heard;
+    } else {
+        // The sound has run out before the pictures (or never came): the clock goes on from where it ended.
+        m_soundClock = false;
+        m_playingSince = Clock::now();
+    }
+}
+
 void MPMoviePlayerController::tick()
 {
-    if (m_sound && m_soundClock) {
-        m_sound->feed();
-        if (auto heard = m_sound->heardTime()) {
-            m_position = *heard;
-        } else {
-            // The sound has run out before the pictures: the clock goes on from where it ended.
-            m_soundClock = false;
-            m_playingSince = Clock::now();
-        }
-    }
+    followSound();
     updatePicture();
 }
 
@@ -428,6 +433,7 @@ void MPMoviePlayerController::reachedEnd()
 {
     auto keep = shared_from_this();
     m_endTimer.reset();
+    followSound();
     // The sound starts a little after the clock, so the end may not be heard yet.
     if (m_soundClock) {
         double left = m_duration - currentPlaybackTime();

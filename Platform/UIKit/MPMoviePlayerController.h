@@ -130,7 +130,10 @@ private:
     void updatePicture();
     void startPictures();
     void stopPictures();
-    // One turn of the picture timer: sound topped up, then the picture of the time.
+    // While the sound keeps the time: tops it up and reads it, or hands the
+    // time back to the process clock once the sound has run out.
+    void followSound();
+    // One turn of the picture timer: sound followed, then the picture of the time.
     void tick();
 
     std::string m_url;

@@ -229,7 +229,9 @@ std::optional<double> MovieSound::heardTime() const
 {
     auto& s = *m_impl;
     uint64_t waiting = s.waiting();
-    if (s.ended && waiting == 0 && s.queued > 0)
+    // Also when nothing was ever queued (a file cut short before its first sound): waiting for it would hold
+    // the movie at this time for ever.
+    if (s.ended && waiting == 0)
         return std::nullopt;
     uint64_t heard = s.queued > waiting ? s.queued - waiting : 0;
     return s.base + static_cast<double>(heard) / s.rate;

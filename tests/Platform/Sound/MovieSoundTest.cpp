@@ -4,6 +4,7 @@
 // turns to 880 Hz at 2 s, 3 s long. The player runs on the process clock and
 // the main run loop, as in the application.
 
+#include "support/ClockFixture.h"
 #include "support/RunLoopPump.h"
 #include "support/TemporaryHome.h"
 
@@ -218,6 +219,42 @@ TEST_F(MovieSoundTest, StopSilencesAtOnceAndDroppingThePlayerClosesTheDevice)
     // Dropped, as the video screen drops it on leaving: the device closes and writes nothing more.
     player.reset();
     EXPECT_FALSE(heardFileOpen());
+}
+
+TEST_F(MovieSoundTest, AMovieCutShortBeforeItsFirstSoundPlaysOnToItsEnd)
+{
+    // A WebM whose sound starts at 3 s, cut to its first quarter: the header still promises 4 s and a sound
+    // stream, but no sound is left to hear. The clock must run on without it and end the movie.
+    std::string whole = home.documents() + "/late-sound.webm";
+    std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -itsoffset 3 -f lavfi -i "
+                          "'sine=frequency=440:sample_rate=44100:duration=1' -t 4 -c:v libvpx -c:a libopus '"
+        + whole + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg could not make the clip";
+    std::string cut = home.documents() + "/cut.webm";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 4);
+    }
+
+    ScopedManualClock clock;
+    auto player = std::make_shared<MPMoviePlayerController>(cut);
+    std::vector<int> finished;
+    NSNotificationCenter::defaultCenter().addObserver(
+        this, MPMoviePlayerPlaybackDidFinishNotification, [&](const NSNotification& n) {
+            finished.push_back(n.userInfo[MPMoviePlayerPlaybackDidFinishReasonUserInfoKey].intValue());
+        });
+    player->play();
+    EXPECT_TRUE(player->playsSound());
+    EXPECT_NEAR(player->duration(), 4.0, 0.1);
+    advanceClock(1.0);
+    EXPECT_NEAR(player->currentPlaybackTime(), 1.0, 0.2);
+    EXPECT_TRUE(player->currentPicture());
+    ASSERT_TRUE(pumpMainRunLoopUntil([&] { return !finished.empty(); }, 10));
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(finished, std::vector<int> { MPMovieFinishReasonPlaybackEnded });
+    EXPECT_EQ(player->playbackState(), MPMoviePlaybackStateStopped);
+    EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), player->duration());
 }
 
 }  // namespace
