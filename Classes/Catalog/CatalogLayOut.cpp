@@ -66,8 +66,8 @@ std::optional<Request> read(const Value& object)
     return request;
 }
 
-std::shared_ptr<UIViewController> productDetail(
-    const EntityList<corvelle_product_Entity>& products, long index, std::shared_ptr<UILabel> title)
+std::shared_ptr<UIViewController> productDetail(const EntityList<corvelle_product_Entity>& products, long index,
+    std::shared_ptr<UILabel> title, std::optional<std::string> currentTag)
 {
     auto detail = std::make_shared<ProductDetailController>();
     if (index >= 0 && static_cast<size_t>(index) < products.size()) {
@@ -79,6 +79,7 @@ std::shared_ptr<UIViewController> productDetail(
     detail->setTag(static_cast<int>(index));
     detail->setProductCount(static_cast<int>(products.size()));
     detail->setLblTitle(std::move(title));
+    detail->setCurrentTag(std::move(currentTag));
     return detail;
 }
 

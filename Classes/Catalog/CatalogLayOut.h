@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class UIViewController;
 
@@ -40,8 +41,9 @@ std::optional<Request> readableChoice(
     long count, const std::function<std::shared_ptr<corvelle_product_Entity>(long)>& productAt, long chosen);
 
 // The product detail screen for `products`[index], ready to push; its
-// previous and next step through `products` and retitle `title`.
-std::shared_ptr<UIViewController> productDetail(
-    const EntityList<corvelle_product_Entity>& products, long index, std::shared_ptr<UILabel> title = nullptr);
+// previous and next step through `products` and retitle `title`. A
+// `currentTag` (the tag being browsed) leads the screen's tag bar.
+std::shared_ptr<UIViewController> productDetail(const EntityList<corvelle_product_Entity>& products, long index,
+    std::shared_ptr<UILabel> title = nullptr, std::optional<std::string> currentTag = std::nullopt);
 
 }  // namespace CatalogLayOut

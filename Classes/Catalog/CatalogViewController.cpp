@@ -428,7 +428,10 @@ void CatalogViewController::didselectSearchResultIndex(
     m_searchBar->setHidden(true);
     m_lblTitle->setFrame(kTitleProductLevel);
     m_lblTitle->setText(product->product_name.value_or(std::string()));
-    pushDetail(CatalogLayOut::productDetail(m_searchProductArray, index, m_lblTitle));
+    std::optional<std::string> browsedTag;
+    if (MasterViewController::getCurrentState() == 1)
+        browsedTag = text("TAG");
+    pushDetail(CatalogLayOut::productDetail(m_searchProductArray, index, m_lblTitle, std::move(browsedTag)));
 }
 
 void CatalogViewController::leaveProductLevel()

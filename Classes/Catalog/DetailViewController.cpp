@@ -350,8 +350,14 @@ void DetailViewController::didSelectedImage(const std::shared_ptr<DetailCell>& c
     if (m_lblTitle)
         m_lblTitle->setText(stringWithFormat("%@  ( %d / %d )", product->product_name.value_or(std::string()),
             static_cast<int>(index + 1), static_cast<int>(m_productArray.size())));
+    // The detail screen steps the shared title through the list, and while
+    // tags are browsed its tag bar leads with the browsed one.
+    std::optional<std::string> browsedTag;
+    if (MasterViewController::getCurrentState() == 1)
+        browsedTag = m_tagTitle;
     if (auto navigation = navigationController())
-        navigation->pushViewControllerAnimated(CatalogLayOut::productDetail(m_productArray, index), true);
+        navigation->pushViewControllerAnimated(
+            CatalogLayOut::productDetail(m_productArray, index, m_lblTitle, std::move(browsedTag)), true);
 }
 
 void DetailViewController::addToOrder(const std::shared_ptr<DetailCell>& cell)

@@ -1,4 +1,5 @@
 #include "CatalogFixture.h"
+#include "Product/ProductSeed.h"
 
 #include "Classes/Catalog/CatalogPopController.h"
 #include "Classes/Catalog/CatalogViewController.h"
@@ -7,6 +8,8 @@
 #include "Classes/Catalog/MasterViewController.h"
 #include "Classes/Catalog/ProductBigCatalog.h"
 #include "Classes/Catalog/ProductCompareController.h"
+#include "Classes/Catalog/ProductDetailController.h"
+#include "Classes/Catalog/ProductDetailImageController.h"
 #include "Classes/Catalog/ProductSearchListController.h"
 #include "Classes/Catalog/SearchProductCell.h"
 #include "Classes/Catalog/TagsLeftView.h"
@@ -465,6 +468,88 @@ TEST_F(CatalogTabTest, AChosenTagTitlesTheGridAndListsItsProducts)
     appDriver->advance(0.5);
     EXPECT_EQ(catalogue->lblTitle()->text(), "Sale");
     EXPECT_EQ(gridNames(), (std::vector<std::string> { "Desk", "Oak chair" }));
+}
+
+// A product opened from a tile steps through the grid's list under the shared
+// title, and its full-size picture carries that title; while a tag is browsed
+// the product's tag bar leads with it, marked, also for a search result.
+TEST_F(CatalogTabTest, AProductOpenedFromATileKeepsTheTitleAndTheBrowsedTag)
+{
+    // Desk carries Outdoor before Sale, so only a browsed tag puts Sale first.
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO corvelle_product_tag(tag_id,tag_name) VALUES(1,'Outdoor'),(2,'Sale')"));
+    ASSERT_TRUE(
+        db->executeUpdate("INSERT INTO corvelle_product_related_tag(product_id,tag_id) VALUES(1,2),(3,1),(3,2),(4,1)"));
+    ProductSeed::image(21, 2, "bench-t.png", "bench.png", true);
+    ProductSeed::imageFile("bench.png", CGSizeMake(40, 20), UIColor::blueColor());
+    ProductSeed::imageFile("bench-t.png", CGSizeMake(8, 4), UIColor::greenColor());
+    openCatalogue();
+    auto opened = [&] {
+        return std::dynamic_pointer_cast<ProductDetailController>(catalogue->detailController()->topViewController());
+    };
+    // The tag bar's titles from left to right, a selected one marked "*".
+    auto tagBar = [&] {
+        std::vector<std::pair<CGFloat, std::string>> buttons;
+        for (const auto& view : opened()->tagsChooseView()->subviews())
+            if (auto button = std::dynamic_pointer_cast<UIButton>(view))
+                buttons.emplace_back(
+                    button->frame().origin.x, button->currentTitle() + (button->isSelected() ? "*" : ""));
+        std::sort(buttons.begin(), buttons.end());
+        std::vector<std::string> titles;
+        for (const auto& b : buttons)
+            titles.push_back(b.second);
+        return titles;
+    };
+
+    appDriver->tap(tile(0)->bgImageView());
+    appDriver->advance(0.5);
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Arc lamp  ( 1 / 5 )");
+    EXPECT_EQ(tagBar(), std::vector<std::string> { "Outdoor" }) << "no tag is browsed";
+    appDriver->tap(opened()->tapToRightProduct());
+    appDriver->advance(0.5);
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Bench  ( 2 / 5 )");
+    appDriver->tap(opened()->productImageView());
+    appDriver->advance(1);
+    auto viewer = std::dynamic_pointer_cast<ProductDetailImageController>(opened()->imageController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->productTitle(), "Bench  ( 2 / 5 )");
+    viewer->dismissModalViewControllerAnimated(false);
+    appDriver->advance(0.5);
+    appDriver->tap(catalogue->btnBack());
+    appDriver->advance(0.5);
+
+    appDriver->tap(catalogue->master()->btnCatalogSwitch()->btnRight());
+    appDriver->advance(0.5);
+    auto tags = std::dynamic_pointer_cast<TagsLeftView>(catalogue->master()->tagsLeftView());
+    ASSERT_TRUE(tags);
+    ASSERT_TRUE(appDriver->tapRow(tags->tableView(), 1));
+    appDriver->advance(0.5);
+    ASSERT_EQ(gridNames(), (std::vector<std::string> { "Desk", "Oak chair" }));
+    appDriver->tap(tile(0)->bgImageView());
+    appDriver->advance(0.5);
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Desk  ( 1 / 2 )");
+    EXPECT_EQ(tagBar(), (std::vector<std::string> { "Sale*", "Outdoor" }));
+    appDriver->tap(opened()->tapToRightProduct());
+    appDriver->advance(0.5);
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Oak chair  ( 2 / 2 )");
+    EXPECT_EQ(tagBar(), std::vector<std::string> { "Sale*" });
+    appDriver->tap(catalogue->btnBack());
+    appDriver->advance(0.5);
+
+    // A search result opened while the pane lists tags leads with the tags' own title.
+    appDriver->tap(catalogue->searchBar());
+    appDriver->typeText("desk");
+    appDriver->advance(0.5);
+    ASSERT_TRUE(catalogue->serchController() && catalogue->serchController()->isPopoverVisible());
+    auto list
+        = std::dynamic_pointer_cast<ProductSearchListController>(catalogue->serchController()->contentViewController());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(appDriver->tapRow(list->tableView(), 0));
+    appDriver->advance(0.5);
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Desk");
+    EXPECT_EQ(tagBar(), (std::vector<std::string> { text("TAG") + "*", "Outdoor", "Sale" }));
 }
 
 TEST_F(CatalogTabTest, AddingFromTheGridFillsTheOrderAndTheBadges)
