@@ -391,16 +391,26 @@ bool contentRangeReachesTheEnd(const std::string& text)
     return last < UINT64_MAX && last + 1 == whole;
 }
 
+HTTPErrorRef partOfTheFileError()
+{
+    return HTTPError::make(
+        HTTPConnectionFailureErrorType, "The server answered with a part of the file other than the one asked for");
+}
+
 }  // namespace
 
 HTTPRequest::ResumeDisposition HTTPRequest::resumeDisposition() const
 {
     uint64_t partial = m_partialDownloadSize;
-    if (!allowResumeForFileDownloads || !temporaryFileDownloadPath || partial == 0
-        || !m_requestHeaders.contains("Range"))
+    int status = m_responseStatusCode;
+    const bool askedForRange = m_requestHeaders.contains("Range");
+    // A part that was not asked for is not the whole file, whatever range it
+    // names; it is asked for afresh like a part that does not continue one.
+    if (status == 206 && !askedForRange && downloadDestinationPath)
+        return ResumeDisposition::Restart;
+    if (!allowResumeForFileDownloads || !temporaryFileDownloadPath || partial == 0 || !askedForRange)
         return ResumeDisposition::NotResumed;
     auto range = m_responseHeaders.value("Content-Range");
-    int status = m_responseStatusCode;
     if (status == 206) {
         auto first = range ? contentRangeNumber(*range, false) : std::nullopt;
         // A part that stops before the file's end would leave a short file
@@ -482,9 +492,7 @@ void HTTPRequest::handleStreamComplete()
                 // A challenge answer's body is not the download: keep what a
                 // resume has and drop the rest.
             } else if (partDoesNotFit) {
-                fileError = HTTPError::make(HTTPConnectionFailureErrorType,
-                    "The server answered with a part of the file that does not continue "
-                    "the partial download");
+                fileError = partOfTheFileError();
             } else if (!(shouldRedirect && m_needsRedirect && allowResumeForFileDownloads)) {
                 auto& files = NSFileManager::defaultManager();
                 if (isResponseCompressed()) {
@@ -521,6 +529,8 @@ void HTTPRequest::handleStreamComplete()
                     temporaryFileDownloadPath.reset();
                 }
             }
+        } else if (partDoesNotFit) {
+            fileError = partOfTheFileError();  // nothing was written: the destination stays as it was
         } else if (downloadDestinationPath && !m_authenticationNeeded && !m_needsRedirect
             && !(m_responseStatusCode == 404 && m_totalBytesRead < 1024)) {
             // An empty body still leaves an (empty) file at the destination.

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -490,6 +492,67 @@ TEST(HostileServer, AResumeAnsweredWithTheWrongPartTwiceFailsAndDeliversNothing)
     EXPECT_EQ(server.requests()[2].header("Range"), "bytes=300-");
     EXPECT_EQ(errorCode(*request), HTTPConnectionFailureErrorType);
     EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(destination));
+}
+
+// A 206 to a request that named no range, or to one whose range it does not
+// start at, is some part of the file: the download starts afresh once and
+// otherwise fails, leaving the file already at the destination as it was.
+TEST(HostileServer, APartNobodyAskedForIsNeverDeliveredAsTheFile)
+{
+    TemporaryHome home;
+    const std::string file = [] {
+        std::string f(5000, ' ');
+        for (size_t i = 0; i < f.size(); ++i)
+            f[i] = static_cast<char>('a' + i % 26);
+        return f;
+    }();
+    const std::string part
+        = ScriptedHttpServer::response(206, file.substr(1000), "Content-Range: bytes 1000-4999/5000\r\n");
+    const std::string fromTheStart = ScriptedHttpServer::response(206, file, "Content-Range: bytes 0-4999/5000\r\n");
+    struct Case {
+        const char* name;
+        size_t partial;  // bytes already on disk (0: a fresh download)
+        std::vector<std::string> answers;  // to each request in turn, the last repeated
+        std::vector<std::string> ranges;  // the Range each request carried
+        bool delivered;
+    };
+    const Case cases[] = {
+        { "a part to the retry without a range", 500, { part }, { "bytes=500-", "" }, false },
+        { "a part to a fresh download, twice", 0, { part }, { "", "" }, false },
+        { "a range from the first byte to a fresh download", 0, { fromTheStart }, { "", "" }, false },
+        { "a part once, then the whole file", 0, { part, ScriptedHttpServer::response(200, file) }, { "", "" }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<size_t> asked { 0 };
+        ScriptedHttpServer server([&](const ScriptedRequest&) {
+            size_t n = asked++;
+            return Script { ScriptStep::send(c.answers[std::min(n, c.answers.size() - 1)]) };
+        });
+        std::string temp = temporaryFile(home, "partial"), destination = temporaryFile(home, "whole");
+        std::ofstream(destination, std::ios::binary) << "the file as it was";
+        auto request = get(server.url("/file"));
+        request->downloadDestinationPath = destination;
+        if (c.partial) {
+            std::ofstream(temp, std::ios::binary) << file.substr(0, c.partial);
+            request->temporaryFileDownloadPath = temp;
+            request->allowResumeForFileDownloads = true;
+        }
+        ASSERT_TRUE(run(request).ended);
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size(), c.ranges.size());
+        for (size_t i = 0; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i].header("Range"), c.ranges[i]) << "request " << i;
+        if (c.delivered) {
+            EXPECT_FALSE(request->error());
+            EXPECT_TRUE(readFile(destination) == file);
+        } else {
+            EXPECT_EQ(errorCode(*request), HTTPConnectionFailureErrorType);
+            EXPECT_TRUE(readFile(destination) == "the file as it was");
+        }
+        unlink(temp.c_str());
+        unlink(destination.c_str());
+    }
 }
 
 namespace {

@@ -320,7 +320,8 @@ TEST(RequestErrors, EachFailureHasItsOwnCode)
 }
 
 // A partial answer is taken as part of the file only when the request asked
-// for a range; otherwise the partial file on disk is left out of it.
+// for a range; otherwise it is no file at all, and the download fails rather
+// than deliver the part.
 TEST(RequestResume, PartialContentCountsOnlyWhenARangeWasAsked)
 {
     TemporaryHome home;
@@ -339,7 +340,8 @@ TEST(RequestResume, PartialContentCountsOnlyWhenARangeWasAsked)
         r->allowResumeForFileDownloads = allowResume;
         run(r);
         EXPECT_EQ(server.requests().back().header("Range"), allowResume ? "bytes=400-" : "");
-        EXPECT_TRUE(readFile(destination) == (allowResume ? file : file.substr(400)));
+        EXPECT_EQ(errorCode(*r), allowResume ? 0 : HTTPConnectionFailureErrorType);
+        EXPECT_TRUE(readFile(destination) == (allowResume ? file : ""));
         unlink(destination.c_str());
         unlink(partial.c_str());
     }
