@@ -5,7 +5,13 @@ The system's code is built in layers; each builds on the ones listed after
 "on" (and on everything those build on), and never on one above it or beside
 it:
 
-    Platform                 on nothing of ours
+    Platform/Foundation      on nothing of ours
+    Platform/CoreGraphics    on Platform/Foundation
+    Platform/CoreText, ImageIO, QuartzCore
+                             on Platform/CoreGraphics
+    Platform/CFNetwork, SystemConfiguration, WebEngine
+                             on Platform/Foundation
+    Platform/UIKit           on Platform/ImageIO, QuartzCore, WebEngine
     Network/HTTP             on Platform
     JSON codec               on Platform          (Network/Protocol/QDJ*)
     Database                 on Network/HTTP, JSON codec
@@ -21,8 +27,10 @@ it:
 
 Where a lower layer needs something a higher one provides (a screen, a
 cache to empty at log-out), the higher one installs it through a factory or
-a service slot the lower one declares. Tests, benchmarks, fuzz targets and
-tools may include anything. Prints each offending file:line.
+a service slot the lower one declares. "Platform" after "on" stands for all
+of its frameworks. Both forms of include are checked, "..." and <...>.
+Tests, benchmarks, fuzz targets and tools may include anything. Prints each
+offending file:line.
 """
 
 import os
@@ -32,7 +40,15 @@ import sys
 # (name, path pattern, layers it builds on directly), lowest first. The first
 # pattern that matches a path names its layer.
 LAYERS = [
-    ("Platform", r"Platform/", []),
+    ("Platform/Foundation", r"Platform/Foundation/", []),
+    ("Platform/CoreGraphics", r"Platform/CoreGraphics/", ["Platform/Foundation"]),
+    ("Platform/CoreText", r"Platform/CoreText/", ["Platform/CoreGraphics"]),
+    ("Platform/ImageIO", r"Platform/ImageIO/", ["Platform/CoreGraphics"]),
+    ("Platform/QuartzCore", r"Platform/QuartzCore/", ["Platform/CoreGraphics"]),
+    ("Platform/CFNetwork", r"Platform/CFNetwork/", ["Platform/Foundation"]),
+    ("Platform/SystemConfiguration", r"Platform/SystemConfiguration/", ["Platform/Foundation"]),
+    ("Platform/WebEngine", r"Platform/WebEngine/", ["Platform/Foundation"]),
+    ("Platform/UIKit", r"Platform/UIKit/", ["Platform/ImageIO", "Platform/QuartzCore", "Platform/WebEngine"]),
     ("Network/HTTP", r"Network/HTTP/", ["Platform"]),
     ("JSON codec", r"Network/Protocol/QDJ[^/]*$", ["Platform"]),
     ("Database", r"Database/", ["Network/HTTP", "JSON codec"]),
@@ -46,9 +62,10 @@ LAYERS = [
     ("Classes/QuoteOrder", r"Classes/QuoteOrder/", ["Classes/Catalog", "Classes/Customer"]),
     ("App", r"App/", None),  # builds on every layer
 ]
+PLATFORM = [name for name, _, _ in LAYERS if name.startswith("Platform/")]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def layer_of(path):
@@ -59,7 +76,8 @@ def layer_of(path):
 
 
 def allowed_layers():
-    direct = {name: deps for name, _, deps in LAYERS}
+    direct = {name: (None if deps is None else [d for dep in deps for d in (PLATFORM if dep == "Platform" else [dep])])
+              for name, _, deps in LAYERS}
     everything = [name for name, _, _ in LAYERS]
     allowed = {}
 
@@ -80,9 +98,9 @@ def allowed_layers():
     return allowed
 
 
-def resolve(root, including, target):
-    """The include's path from the root: as written, or relative to the including file."""
-    if layer_of(target) is not None and os.path.exists(os.path.join(root, target)):
+def resolve(root, including, target, angled):
+    """The include's path from the root: as written, or (for "...") relative to the including file."""
+    if angled or (layer_of(target) is not None and os.path.exists(os.path.join(root, target))):
         return target
     beside = os.path.normpath(os.path.join(os.path.dirname(including), target))
     if os.path.exists(os.path.join(root, beside)):
@@ -109,10 +127,11 @@ def main():
                         match = INCLUDE.match(line)
                         if not match:
                             continue
-                        target = resolve(root, path, match.group(1))
+                        written = match.group(1) or match.group(2)
+                        target = resolve(root, path, written, match.group(2) is not None)
                         other = layer_of(target)
                         if other is not None and other not in allowed[own]:
-                            faults.append(f"{path}:{number}: {own} may not include {match.group(1)} ({other})")
+                            faults.append(f"{path}:{number}: {own} may not include {written} ({other})")
     for fault in faults:
         print(fault)
     if faults:
