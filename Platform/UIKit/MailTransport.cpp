@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,39 @@ struct EasyDeleter {
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+
+// The server's last reply, kept from the lines the connection reports.
+struct Replies {
+    std::string last;
+    bool inMultiline = false;
+};
+
+int recordReply(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    if (type != CURLINFO_HEADER_IN)
+        return 0;
+    auto* replies = static_cast<Replies*>(user);
+    std::string line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    // A reply of several lines ("552-...", then "552 ...") is kept whole, one
+    // space between its lines and the code said once.
+    bool continued = line.size() > 3 && line[3] == '-';
+    if (replies->inMultiline && line.size() >= 4)
+        replies->last += " " + line.substr(4);
+    else
+        replies->last = continued ? line.substr(0, 3) + " " + line.substr(4) : line;
+    replies->inMultiline = continued;
+    return 0;
+}
+
+// A refusal (4xx or 5xx) the server gave in words of its own.
+bool isRefusal(const std::string& reply)
+{
+    return reply.size() > 4 && (reply[0] == '4' || reply[0] == '5')
+        && std::isdigit(static_cast<unsigned char>(reply[1])) && std::isdigit(static_cast<unsigned char>(reply[2]))
+        && reply[3] == ' ';
+}
 
 // An address the envelope can carry: no line breaks or angle brackets that
 // would let it speak a command of its own.
@@ -87,10 +121,17 @@ std::optional<std::string> MailTransport::sendNow(
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, account.timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, account.timeoutSeconds);
+    // The server's replies are watched so that a refusal is told in its own
+    // words: one that comes after the message (552 too big, 451 try later)
+    // otherwise reads as no more than an odd reply.
+    Replies replies;
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, recordReply);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     CURLcode result = curl_easy_perform(c);
     if (result == CURLE_OK)
         return std::nullopt;
-    std::string why = errorText[0] ? errorText : curl_easy_strerror(result);
+    std::string why = isRefusal(replies.last) ? replies.last : errorText[0] ? errorText : curl_easy_strerror(result);
     return "The mail server did not take the message: " + why;
 }
 

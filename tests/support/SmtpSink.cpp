@@ -27,7 +27,7 @@ std::string slurp(const std::string& path)
 
 }  // namespace
 
-SmtpSink::SmtpSink(Mode mode)
+SmtpSink::SmtpSink(Mode mode, const std::string& bodyReply)
 {
     m_folder = makeFolder("corvelle-smtp");
     if (m_folder.empty()) {
@@ -48,6 +48,8 @@ SmtpSink::SmtpSink(Mode mode)
             return;
         }
         argv.insert(argv.end(), { "starttls", certificate(), m_folder + "/key.pem" });
+    } else if (mode == Mode::RefuseBody) {
+        argv.insert(argv.end(), { "refusebody", bodyReply });
     } else {
         argv.push_back(mode == Mode::Refuse ? "refuse" : "accept");
     }

@@ -3,8 +3,9 @@
 // A mail server on loopback for one test (tests/support/smtp_sink.py): it
 // takes what is sent to it and keeps each message in a temporary folder,
 // decoded by a MIME reader of its own, so a test sees what a recipient would.
-// Modes: accept everything; refuse every recipient (550); or offer STARTTLS
-// with a certificate made for the test and take nothing before it.
+// Modes: accept everything; refuse every recipient (550); offer STARTTLS
+// with a certificate made for the test and take nothing before it; or read
+// the whole message and then refuse it with a reply of the test's.
 //
 // ScopedMailAccount makes the process's mail account point at a sink (or at
 // nothing at all) for its lifetime, through the environment, and puts the
@@ -20,7 +21,7 @@
 
 class SmtpSink {
 public:
-    enum class Mode { Accept, Refuse, StartTLS };
+    enum class Mode { Accept, Refuse, StartTLS, RefuseBody };
 
     struct Attachment {
         std::string fileName;
@@ -35,7 +36,8 @@ public:
         std::vector<Attachment> attachments;
     };
 
-    explicit SmtpSink(Mode mode = Mode::Accept);
+    // `bodyReply`: the whole reply line a RefuseBody sink gives after the message.
+    explicit SmtpSink(Mode mode = Mode::Accept, const std::string& bodyReply = {});
     ~SmtpSink();
 
     // False (with the reason in error()) when the server could not start.

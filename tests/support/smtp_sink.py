@@ -3,9 +3,10 @@ in the folder given as N.eml (as received), N-K.bin (attachment K, decoded)
 and N.json (envelope, headers and attachment names), the JSON written last.
 It prints its port on the first line of its output once it listens.
 
-Usage: smtp_sink.py FOLDER accept|refuse|starttls CERT KEY
-  refuse:   every recipient is turned away with 550.
-  starttls: the server offers STARTTLS and takes nothing before it.
+Usage: smtp_sink.py FOLDER accept|refuse|starttls CERT KEY|refusebody REPLY
+  refuse:     every recipient is turned away with 550.
+  starttls:   the server offers STARTTLS and takes nothing before it.
+  refusebody: the whole message is read, then answered with REPLY.
 """
 import asyncio
 import json
@@ -19,9 +20,10 @@ from aiosmtpd.smtp import SMTP
 
 
 class Handler:
-    def __init__(self, folder, refuse):
+    def __init__(self, folder, refuse, body_reply=None):
         self.folder = folder
         self.refuse = refuse
+        self.body_reply = body_reply
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -31,6 +33,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.body_reply:
+            return self.body_reply
         self.count += 1
         n = self.count
         raw = envelope.original_content
@@ -68,7 +72,7 @@ def main():
     folder, mode = sys.argv[1], sys.argv[2]
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    handler = Handler(folder, mode == "refuse")
+    handler = Handler(folder, mode == "refuse", sys.argv[3] if mode == "refusebody" else None)
     options = {}
     if mode == "starttls":
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)

@@ -193,6 +193,34 @@ TEST_F(MailTest, AServerThatRefusesStallsDropsOrLacksTlsGivesFailed)
     }
 }
 
+// A server may read the whole message and only then turn it away; the user
+// is told the server's own reason, not that its reply was odd.
+TEST_F(MailTest, AMessageRefusedAfterItsBodyReportsTheServersReply)
+{
+    TemporaryHome home;
+    const std::string replies[] = {
+        "552 5.3.4 Message size exceeds fixed maximum message size",
+        "451 4.3.0 Mail server temporarily rejected message",
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply);
+        SmtpSink sink(SmtpSink::Mode::RefuseBody, reply);
+        requireRunning(sink);
+        ScopedMailAccount account(sink.url());
+        log->results.clear();
+        log->errors.clear();
+        auto mail = present();
+        type(mail->toField(), "buyer@harbour.test");
+        driver->tap(mail->sendButton());
+        ASSERT_TRUE(waitForResult());
+        EXPECT_EQ(log->results, (std::vector<MFMailComposeResult> { MFMailComposeResultFailed }));
+        EXPECT_EQ(log->errors, (std::vector<std::string> { "The mail server did not take the message: " + reply }));
+        EXPECT_TRUE(sink.received().empty());
+        driver->advance(1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+}
+
 TEST_F(MailTest, StartTlsCarriesTheMessageWhenTheAccountTrustsTheServer)
 {
     TemporaryHome home;
