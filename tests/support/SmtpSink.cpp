@@ -51,7 +51,7 @@ SmtpSink::SmtpSink(Mode mode, const std::string& bodyReply)
     } else if (mode == Mode::RefuseBody) {
         argv.insert(argv.end(), { "refusebody", bodyReply });
     } else {
-        argv.push_back(mode == Mode::Refuse ? "refuse" : "accept");
+        argv.push_back(mode == Mode::Refuse ? "refuse" : mode == Mode::StallAfterData ? "stall" : "accept");
     }
     m_server = std::make_unique<ChildProcess>(argv);
     std::string line;

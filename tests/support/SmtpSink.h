@@ -4,8 +4,9 @@
 // takes what is sent to it and keeps each message in a temporary folder,
 // decoded by a MIME reader of its own, so a test sees what a recipient would.
 // Modes: accept everything; refuse every recipient (550); offer STARTTLS
-// with a certificate made for the test and take nothing before it; or read
-// the whole message and then refuse it with a reply of the test's.
+// with a certificate made for the test and take nothing before it; read the
+// whole message and then refuse it with a reply of the test's; or stop
+// reading once DATA is answered, as a server that hangs mid-message.
 //
 // ScopedMailAccount makes the process's mail account point at a sink (or at
 // nothing at all) for its lifetime, through the environment, and puts the
@@ -21,7 +22,7 @@
 
 class SmtpSink {
 public:
-    enum class Mode { Accept, Refuse, StartTLS, RefuseBody };
+    enum class Mode { Accept, Refuse, StartTLS, RefuseBody, StallAfterData };
 
     struct Attachment {
         std::string fileName;

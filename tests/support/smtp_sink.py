@@ -3,14 +3,17 @@ in the folder given as N.eml (as received), N-K.bin (attachment K, decoded)
 and N.json (envelope, headers and attachment names), the JSON written last.
 It prints its port on the first line of its output once it listens.
 
-Usage: smtp_sink.py FOLDER accept|refuse|starttls CERT KEY|refusebody REPLY
+Usage: smtp_sink.py FOLDER accept|refuse|starttls CERT KEY|refusebody REPLY|stall
   refuse:     every recipient is turned away with 550.
   starttls:   the server offers STARTTLS and takes nothing before it.
   refusebody: the whole message is read, then answered with REPLY.
+  stall:      after DATA's go-ahead the server reads nothing more, its
+              receive window kept small so that the sender soon stands still.
 """
 import asyncio
 import json
 import os
+import socket
 import ssl
 import sys
 from email import policy
@@ -68,6 +71,13 @@ class Handler:
         return "250 Message accepted"
 
 
+class StallingSMTP(SMTP):
+    async def smtp_DATA(self, arg):
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        self.transport.pause_reading()
+        await asyncio.Event().wait()
+
+
 def main():
     folder, mode = sys.argv[1], sys.argv[2]
     loop = asyncio.new_event_loop()
@@ -78,8 +88,14 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(sys.argv[3], sys.argv[4])
         options = {"tls_context": context, "require_starttls": True}
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if mode == "stall":
+        # Set before listening, so that each connection starts with a small window.
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    listener.bind(("127.0.0.1", 0))
+    protocol = StallingSMTP if mode == "stall" else SMTP
     server = loop.run_until_complete(
-        loop.create_server(lambda: SMTP(handler, **options), host="127.0.0.1", port=0))
+        loop.create_server(lambda: protocol(handler, **options), sock=listener))
     print(server.sockets[0].getsockname()[1], flush=True)
     loop.run_forever()
 

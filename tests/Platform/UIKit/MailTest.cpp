@@ -59,14 +59,15 @@ protected:
         ASSERT_TRUE(sink.running()) << sink.error();
     }
 
-    std::shared_ptr<MFMailComposeViewController> present(const std::string& subject = "[Order-Harbour Lights]")
+    std::shared_ptr<MFMailComposeViewController> present(
+        const std::string& subject = "[Order-Harbour Lights]", const Data& attachment = samplePdf())
     {
         auto mail = std::make_shared<MFMailComposeViewController>();
         mail->setMailComposeDelegate(log);
         mail->setToRecipients({});
         mail->setSubject(subject);
         mail->setMessageBodyIsHTML("Dear customer,\n.\nyour quote is attached.", false);
-        mail->addAttachmentDataMimeTypeFileName(samplePdf(), "pdf", "Order.pdf");
+        mail->addAttachmentDataMimeTypeFileName(attachment, "pdf", "Order.pdf");
         mail->setModalPresentationStyle(UIModalPresentationFormSheet);
         root->presentViewControllerAnimatedCompletion(mail, true, nullptr);
         driver->advance(1);
@@ -141,7 +142,8 @@ TEST_F(MailTest, AServerThatRefusesStallsDropsOrLacksTlsGivesFailed)
     SmtpSink refusing(SmtpSink::Mode::Refuse);
     SmtpSink plain;
     SmtpSink tlsOnly(SmtpSink::Mode::StartTLS);
-    for (auto* sink : { &refusing, &plain, &tlsOnly })
+    SmtpSink hanging(SmtpSink::Mode::StallAfterData);
+    for (auto* sink : { &refusing, &plain, &tlsOnly, &hanging })
         requireRunning(*sink);
     LoopbackListener stalling([](int fd, int) {
         // Takes the connection and never greets: the client must give up by itself.
@@ -159,6 +161,9 @@ TEST_F(MailTest, AServerThatRefusesStallsDropsOrLacksTlsGivesFailed)
         ScopedMailAccount::Settings settings;
         const SmtpSink* sink;  // whose mailbox must stay empty
         std::string reason;  // part of the error the delegate gets
+        // More than the socket buffers hold, so that a server that stops
+        // reading leaves the message half sent.
+        bool bulky = false;
     };
     const std::vector<Case> cases {
         { "refused recipient", ScopedMailAccount::Settings::at(refusing.url()), &refusing, "550" },
@@ -172,13 +177,18 @@ TEST_F(MailTest, AServerThatRefusesStallsDropsOrLacksTlsGivesFailed)
         { "tls asked of a plain server", ScopedMailAccount::Settings::at(plain.url()).withStartTLS("yes"), &plain, "" },
         { "server wants tls, account does not", ScopedMailAccount::Settings::at(tlsOnly.url()), &tlsOnly, "530" },
         { "untrusted certificate", ScopedMailAccount::Settings::at(tlsOnly.url()).withStartTLS("yes"), &tlsOnly, "" },
+        { "server stops reading in the message", ScopedMailAccount::Settings::at(hanging.url()).withTimeout("1"),
+            &hanging, "", true },
     };
+    Data bulky(8 << 20);
+    for (size_t i = 0; i < bulky.size(); ++i)
+        bulky[i] = static_cast<uint8_t>(i * 131 + (i >> 12));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedMailAccount account(c.settings);
         log->results.clear();
         log->errors.clear();
-        auto mail = present();
+        auto mail = c.bulky ? present("[Order-Harbour Lights]", bulky) : present();
         type(mail->toField(), "buyer@harbour.test");
         driver->tap(mail->sendButton());
         ASSERT_TRUE(waitForResult());
