@@ -5,11 +5,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +31,51 @@ struct Picture {
     CGImageRef image;
 };
 
+// Quarter turns clockwise the stream asks its pictures to be shown at (a
+// phone filming upright stores them sideways and says so here); 0 when it
+// says nothing, or something other than a plain rotation.
+int quarterTurns(const AVStream* stream)
+{
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(int32_t))
+        return 0;
+    int32_t matrix[9];
+    std::memcpy(matrix, data, sizeof matrix);
+    // The matrix turns counter-clockwise.
+    double degrees = -av_display_rotation_get(matrix);
+    if (!std::isfinite(degrees))
+        return 0;
+    long turns = std::lround(degrees / 90);
+    if (std::abs(degrees - static_cast<double>(turns) * 90) > 1)
+        return 0;
+    return static_cast<int>(((turns % 4) + 4) % 4);
+}
+
+// The picture turned clockwise by `turns` quarters. Copied in small squares,
+// so that reading rows and writing columns both stay within the cache.
+Data turned(const Data& pixels, size_t width, size_t height, int turns)
+{
+    Data out(pixels.size());
+    const auto* from = reinterpret_cast<const uint32_t*>(pixels.data());
+    auto* to = reinterpret_cast<uint32_t*>(out.data());
+    size_t outWidth = turns == 2 ? width : height;
+    constexpr size_t kSquare = 32;
+    for (size_t y0 = 0; y0 < height; y0 += kSquare) {
+        for (size_t x0 = 0; x0 < width; x0 += kSquare) {
+            size_t y1 = std::min(height, y0 + kSquare), x1 = std::min(width, x0 + kSquare);
+            for (size_t y = y0; y < y1; ++y) {
+                for (size_t x = x0; x < x1; ++x) {
+                    size_t tx = turns == 1 ? height - 1 - y : turns == 2 ? width - 1 - x : y;
+                    size_t ty = turns == 1 ? x : turns == 2 ? height - 1 - y : width - 1 - x;
+                    to[ty * outWidth + tx] = from[y * width + x];
+                }
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 struct MovieDecoder::Impl {
@@ -38,6 +86,7 @@ struct MovieDecoder::Impl {
     std::unique_ptr<SwsContext, ScaleCloser> scale;
     int stream = -1;
     double timeBase = 0;
+    int turns = 0;
     std::optional<Picture> current;
     std::optional<Picture> next;
     bool ended = false;
@@ -57,8 +106,13 @@ struct MovieDecoder::Impl {
         uint8_t* planes[4] = { pixels.data(), nullptr, nullptr, nullptr };
         int strides[4] = { static_cast<int>(stride), 0, 0, 0 };
         sws_scale(scale.get(), frame->data, frame->linesize, 0, h, planes, strides);
-        return std::make_shared<CGImage>(
-            static_cast<size_t>(w), static_cast<size_t>(h), false, std::move(pixels), stride);
+        auto width = static_cast<size_t>(w), height = static_cast<size_t>(h);
+        if (turns != 0) {
+            pixels = turned(pixels, width, height, turns);
+            if (turns != 2)
+                std::swap(width, height);
+        }
+        return std::make_shared<CGImage>(width, height, false, std::move(pixels), width * 4);
     }
 
     // The next picture in decoding order, or nothing at the end of the stream.
@@ -131,6 +185,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path)
         return nullptr;
     if (avcodec_open2(impl->codec.get(), decoder, nullptr) < 0)
         return nullptr;
+    impl->turns = quarterTurns(stream);
     impl->timeBase = av_q2d(stream->time_base);
     if (impl->timeBase <= 0)
         return nullptr;
@@ -153,7 +208,8 @@ double MovieDecoder::duration() const
 
 CGSize MovieDecoder::pictureSize() const
 {
-    return CGSizeMake(static_cast<CGFloat>(m_impl->codec->width), static_cast<CGFloat>(m_impl->codec->height));
+    auto width = static_cast<CGFloat>(m_impl->codec->width), height = static_cast<CGFloat>(m_impl->codec->height);
+    return m_impl->turns % 2 ? CGSizeMake(height, width) : CGSizeMake(width, height);
 }
 
 double MovieDecoder::frameRate() const

@@ -4,7 +4,9 @@
 // the file's video stream, its duration and picture size, and the picture
 // shown at any time. Pictures are decoded forward from the last one asked
 // for; an earlier time, or one far ahead, seeks to the key frame before it.
-// Files without a video stream, or that do not decode, open to nothing.
+// Pictures are turned upright as the stream says they are shown (a quarter,
+// half or three-quarter turn), and the picture size is the turned one. Files
+// without a video stream, or that do not decode, open to nothing.
 
 #include "Platform/CoreGraphics/CGImage.h"
 
@@ -21,6 +23,7 @@ public:
 
     // Seconds; 0 when the file does not say.
     double duration() const;
+    // As shown, after any turn the stream asks for.
     CGSize pictureSize() const;
     // Pictures a second the file plays at; 25 when it does not say.
     double frameRate() const;

@@ -42,6 +42,45 @@ TEST_F(MovieDecoderTest, PicturesFollowTheTimeAskedForForwardAndBack)
     EXPECT_EQ(brightness(decoder->pictureAtTime(2.4)), at2);
 }
 
+TEST_F(MovieDecoderTest, PicturesStoredSidewaysAreShownUpright)
+{
+    // Red above blue as stored; the side the red should be on once turned.
+    enum Side { Top, Right, Bottom, Left };
+    struct Case {
+        int turn;
+        CGSize size;
+        Side red;
+    } cases[] = {
+        { 0, CGSizeMake(160, 120), Top },
+        { 90, CGSizeMake(120, 160), Right },
+        { 180, CGSizeMake(160, 120), Bottom },
+        { 270, CGSizeMake(120, 160), Left },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.turn);
+        std::string path = home.documents() + "/turned-" + std::to_string(c.turn) + ".mp4";
+        ASSERT_TRUE(writeTurnedTestMovie(path, c.turn));
+        auto player = std::make_shared<MPMoviePlayerController>(path);
+        player->prepareToPlay();
+        EXPECT_EQ(player->naturalSize().width, c.size.width);
+        EXPECT_EQ(player->naturalSize().height, c.size.height);
+        const auto& picture = player->currentPicture();
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width(), static_cast<size_t>(c.size.width));
+        ASSERT_EQ(picture->height(), static_cast<size_t>(c.size.height));
+        size_t w = picture->width(), h = picture->height();
+        // The middle of each edge, a few pixels in.
+        CGPixel edges[] = { picture->pixelAt(w / 2, 4), picture->pixelAt(w - 5, h / 2), picture->pixelAt(w / 2, h - 5),
+            picture->pixelAt(4, h / 2) };
+        const CGPixel& red = edges[c.red];
+        const CGPixel& opposite = edges[(c.red + 2) % 4];
+        EXPECT_GT(red.red, 200);
+        EXPECT_LT(red.blue, 60);
+        EXPECT_GT(opposite.blue, 200);
+        EXPECT_LT(opposite.red, 60);
+    }
+}
+
 TEST_F(MovieDecoderTest, FilesWithoutPicturesOpenToNothing)
 {
     std::string text = home.documents() + "/notes.mp4";
