@@ -13,6 +13,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -183,6 +184,10 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path)
     impl->codec.reset(avcodec_alloc_context3(decoder));
     if (!impl->codec || avcodec_parameters_to_context(impl->codec.get(), stream->codecpar) < 0)
         return nullptr;
+    // Large pictures at a high rate are more than one core decodes in time; a
+    // few pictures of delay cost nothing against the sound's half second ahead.
+    impl->codec->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    impl->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (avcodec_open2(impl->codec.get(), decoder, nullptr) < 0)
         return nullptr;
     impl->turns = quarterTurns(stream);

@@ -8,8 +8,10 @@
 #include "RunLoopPump.h"
 #include "TemporaryHome.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -79,6 +81,24 @@ TEST_F(MovieDecoderTest, PicturesStoredSidewaysAreShownUpright)
         EXPECT_GT(opposite.blue, 200);
         EXPECT_LT(opposite.red, 60);
     }
+}
+
+TEST_F(MovieDecoderTest, PicturesAreDecodedOnMoreThanOneThread)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core only";
+    auto threads = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++n;
+        return n;
+    };
+    std::string path = movie(2);
+    size_t before = threads();
+    auto decoder = MovieDecoder::open(path);
+    ASSERT_TRUE(decoder);
+    ASSERT_TRUE(decoder->pictureAtTime(1.5));
+    EXPECT_GT(threads(), before);
 }
 
 TEST_F(MovieDecoderTest, FilesWithoutPicturesOpenToNothing)
