@@ -61,6 +61,11 @@ std::optional<std::string> LibraryFileViewers::open(
         auto document = PdfDocument::withDocumentFilePathPassword(path, std::nullopt);
         if (!document)
             return "THEFILEISCORRUPTED";
+        // A PDF that stays locked would open to an empty reader ("1 of 0") with no reason given.
+        if (!PdfDocumentRefCreate(document->fileURL(), document->password())) {
+            auto pdf = CGPDFDocumentCreateWithURL(document->fileURL());
+            return pdf && CGPDFDocumentIsEncrypted(pdf) ? "PDFNEEDSPASSWORD" : "THEFILEISCORRUPTED";
+        }
         auto reader = PdfViewController::initWithReaderDocumentDocumentName(document, title);
         reader->setDelegate(from.readerDelegate);
         if (from.navigation)

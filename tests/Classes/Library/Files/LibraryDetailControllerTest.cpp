@@ -1,5 +1,7 @@
 #include "LibraryScreen.h"
 
+#include "Classes/Library/PdfFixture.h"
+
 #include "Classes/Frame/BrowserTab.h"
 #include "Classes/Frame/BrowserTabView.h"
 #include "Classes/Frame/OrderingController.h"
@@ -167,6 +169,8 @@ TEST_F(LibraryDetail, ADownloadIsStartedFromTheSheetPausedAndResumedByTapsAndSho
 TEST_F(LibraryDetail, FilesOnTheDeviceOpenInTheirViewerOrSayWhyNot)
 {
     putOnDisk("notes.key", "KEYNOTE");
+    putOnDisk("pricelist.pdf", "PDF", onePagePdf());
+    ASSERT_TRUE(PdfFixture::encrypt(pathOf("pricelist.pdf", "PDF"), "opensesame", "owner"));
     manager()->loadExistsFiles();
     showLibrary();
     auto root = std::dynamic_pointer_cast<UINavigationController>(app->window()->rootViewController());
@@ -176,6 +180,13 @@ TEST_F(LibraryDetail, FilesOnTheDeviceOpenInTheirViewerOrSayWhyNot)
     ASSERT_TRUE(appDriver->visibleAlert());
     EXPECT_EQ(appDriver->visibleAlert()->message(), text("THEFILEISCORRUPTED"));
     appDriver->tapAlertButton(text("OK"));
+
+    tapFile("Price list");  // a sound PDF that needs a password to open: said so, and no empty reader
+    appDriver->advance(1);
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_EQ(appDriver->visibleAlert()->message(), text("PDFNEEDSPASSWORD"));
+    appDriver->tapAlertButton(text("OK"));
+    EXPECT_FALSE(std::dynamic_pointer_cast<PdfViewController>(root->topViewController()));
 
     tapFile("Loose notes");  // no application takes it
     ASSERT_TRUE(appDriver->visibleAlert());
