@@ -1,6 +1,6 @@
 #include "support/SmtpSink.h"
 
-#include "Network/Protocol/QDJsonParser.h"
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,26 +80,35 @@ std::vector<SmtpSink::Received> SmtpSink::received() const
         std::string record = m_folder + "/" + std::to_string(n) + ".json";
         if (!std::filesystem::exists(record))
             break;
-        QDJsonParser parser;
-        auto json = parser.objectWithString(slurp(record));
-        if (!json)
+        // The sink writes its records with the standard library's JSON: the
+        // fixture reads them without the application's own codec, so the
+        // platform's tests need nothing above the platform.
+        const auto v = nlohmann::json::parse(slurp(record), nullptr, false);
+        if (v.is_discarded() || !v.is_object())
             break;
-        const Value& v = *json;
+        const auto textOf = [](const nlohmann::json& object, const char* key) {
+            const auto it = object.find(key);
+            return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        const auto text = [&](const char* key) { return textOf(v, key); };
+        const auto list = [&v](const char* key) {
+            const auto it = v.find(key);
+            return it != v.end() && it->is_array() ? *it : nlohmann::json::array();
+        };
         Received r;
-        r.mailFrom = v["mail_from"].stringValue();
-        for (auto& to : v["rcpt_tos"].arrayValue())
-            r.recipients.push_back(to.stringValue());
-        r.from = v["from"].stringValue();
-        r.to = v["to"].stringValue();
-        r.cc = v["cc"].stringValue();
-        r.bcc = v["bcc"].stringValue();
-        r.subject = v["subject"].stringValue();
-        r.body = v["body"].stringValue();
-        r.overTLS = v["tls"].boolValue();
-        for (auto& a : v["attachments"].arrayValue()) {
-            std::string bytes = slurp(m_folder + "/" + a["file"].stringValue());
-            r.attachments.push_back(
-                { a["filename"].stringValue(), a["type"].stringValue(), Data(bytes.begin(), bytes.end()) });
+        r.mailFrom = text("mail_from");
+        for (const auto& to : list("rcpt_tos"))
+            r.recipients.push_back(to.is_string() ? to.get<std::string>() : std::string());
+        r.from = text("from");
+        r.to = text("to");
+        r.cc = text("cc");
+        r.bcc = text("bcc");
+        r.subject = text("subject");
+        r.body = text("body");
+        r.overTLS = v.contains("tls") && v["tls"].is_boolean() && v["tls"].get<bool>();
+        for (const auto& a : list("attachments")) {
+            std::string bytes = slurp(m_folder + "/" + textOf(a, "file"));
+            r.attachments.push_back({ textOf(a, "filename"), textOf(a, "type"), Data(bytes.begin(), bytes.end()) });
         }
         out.push_back(std::move(r));
     }
