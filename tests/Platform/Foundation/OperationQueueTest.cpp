@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -198,8 +199,9 @@ TEST_F(OperationQueueTest, DependenciesHoldAnOperationUntilTheyFinish)
 // returns; the operation says when it has finished.
 class HandedOffOperation : public NSOperation {
 public:
-    explicit HandedOffOperation(Gate& gate)
+    HandedOffOperation(Gate& gate, std::function<void()> done)
         : m_gate(gate)
+        , m_done(std::move(done))
     {
     }
     bool isConcurrent() const override { return true; }
@@ -212,12 +214,14 @@ public:
         setExecuting(true);
         std::thread([self = protect<HandedOffOperation>()] {
             self->m_gate.pass();
+            self->m_done();
             self->setFinished(true);
         }).detach();
     }
 
 private:
     Gate& m_gate;
+    std::function<void()> m_done;
 };
 
 TEST_F(OperationQueueTest, ConcurrentOperationHoldsItsSlotUntilItFinishes)
@@ -225,17 +229,21 @@ TEST_F(OperationQueueTest, ConcurrentOperationHoldsItsSlotUntilItFinishes)
     auto queue = NSOperationQueue::make();
     queue->setMaxConcurrentOperationCount(1);
     Gate gate;
-    auto handedOff = std::make_shared<HandedOffOperation>(gate);
+    auto handedOff = std::make_shared<HandedOffOperation>(gate, [this] {
+        std::lock_guard guard(lock);
+        ran.push_back("handed-off work");
+    });
     queue->addOperation(handedOff);
     queue->addOperation(recording("next"));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return handedOff->isExecuting(); }));
-    NSThread::sleepForTimeInterval(0.002);
     EXPECT_TRUE(ranSoFar().empty());
     EXPECT_EQ(queue->operationCount(), 2u);
     gate.open();
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(handedOff->isFinished());
-    EXPECT_EQ(ranSoFar(), (std::vector<std::string> { "next" }));
+    // The next one started only once the handed-off work was over: a slot let
+    // go at start would have run it while that work waited at the gate.
+    EXPECT_EQ(ranSoFar(), (std::vector<std::string> { "handed-off work", "next" }));
 }
 
 TEST_F(OperationQueueTest, SuspendedQueueCollectsAndRunsOnResume)

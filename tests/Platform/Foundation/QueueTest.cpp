@@ -122,9 +122,11 @@ TEST_F(DispatchTest, AfterWaitsForTheClock)
         std::atomic<int> fired = 0;
         dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 2 * NSEC_PER_SEC), c.queue, [&] { ++fired; });
         advanceClock(1.9);
-        // Give a worker the chance to run it early, were it wrong.
-        NSThread::sleepForTimeInterval(0.002);
-        drainMainRunLoop();
+        // A block due now goes through the same timers and queue: once it has
+        // run, a block wrongly taken as due would have been handed on before it.
+        std::atomic<bool> probed = false;
+        dispatch_after(DISPATCH_TIME_NOW, c.queue, [&] { probed = true; });
+        ASSERT_TRUE(pumpMainRunLoopUntil([&] { return probed.load(); }));
         EXPECT_EQ(fired.load(), 0);
         advanceClock(0.1);
         EXPECT_TRUE(pumpMainRunLoopUntil([&] { return fired.load() == 1; }));
