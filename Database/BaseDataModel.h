@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class SQLDatabase;
@@ -24,4 +25,7 @@ public:
 
 protected:
     static std::shared_ptr<SQLDatabase> database();
+    // Schema upgrades run on every version change: a column the table has
+    // already is left alone rather than added again (and logged as an error).
+    static bool addColumn(SQLDatabase& db, std::string_view table, std::string_view column, std::string_view type);
 };

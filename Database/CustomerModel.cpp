@@ -56,8 +56,7 @@ bool CustomerModel::createCustomerAddressTable()
 bool CustomerModel::alterCustomerTable()
 {
     auto db = database();
-    return db && db->goodConnection()
-        && db->executeUpdate("ALTER TABLE corvelle_customer ADD hidden INTEGER  DEFAULT 0");
+    return db && db->goodConnection() && addColumn(*db, "corvelle_customer", "hidden", "INTEGER DEFAULT 0");
 }
 
 bool CustomerModel::createCustomerConatctTable()

@@ -34,16 +34,15 @@ bool LibraryCategoryModel::alterLibFileUpdateTable()
     auto db = database();
     if (!db || !db->goodConnection())
         return false;
-    const bool name = db->executeUpdate("ALTER TABLE corvelle_update ADD old_file_name VARCHAR DEFAULT NULL;");
-    const bool type = db->executeUpdate("ALTER TABLE corvelle_update ADD old_file_type VARCHAR DEFAULT NULL;");
+    const bool name = addColumn(*db, "corvelle_update", "old_file_name", "VARCHAR DEFAULT NULL");
+    const bool type = addColumn(*db, "corvelle_update", "old_file_type", "VARCHAR DEFAULT NULL");
     return name && type;
 }
 
 bool LibraryCategoryModel::alterLibraryCategoryTable()
 {
     auto db = database();
-    return db && db->goodConnection()
-        && db->executeUpdate("ALTER TABLE corvelle_library_category ADD parent_id integer DEFAULT 0;");
+    return db && db->goodConnection() && addColumn(*db, "corvelle_library_category", "parent_id", "integer DEFAULT 0");
 }
 
 EntityList<corvelle_library_category_Entity> LibraryCategoryModel::getLibraryCategorys()

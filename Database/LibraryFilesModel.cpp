@@ -32,8 +32,7 @@ bool LibraryFilesModel::updateVersion()
 bool LibraryFilesModel::alterLibFilesTable()
 {
     auto db = database();
-    return db && db->goodConnection()
-        && db->executeUpdate("ALTER TABLE corvelle_library_files ADD isNew INTEGER DEFAULT 0;");
+    return db && db->goodConnection() && addColumn(*db, "corvelle_library_files", "isNew", "INTEGER DEFAULT 0");
 }
 
 EntityList<corvelle_library_files_Entity> LibraryFilesModel::getAllLibFiles()

@@ -57,9 +57,9 @@ bool LoginUserModel::alterLoginUserTable()
     auto db = database();
     if (!db || !db->goodConnection())
         return false;
-    const bool email = db->executeUpdate("ALTER TABLE corvelle_login_user ADD email VARCHAR(20);");
-    const bool name = db->executeUpdate("ALTER TABLE corvelle_login_user ADD companyName VARCHAR(20);");
-    const bool link = db->executeUpdate("ALTER TABLE corvelle_login_user ADD companyLink VARCHAR(50)");
+    const bool email = addColumn(*db, "corvelle_login_user", "email", "VARCHAR(20)");
+    const bool name = addColumn(*db, "corvelle_login_user", "companyName", "VARCHAR(20)");
+    const bool link = addColumn(*db, "corvelle_login_user", "companyLink", "VARCHAR(50)");
     return email && name && link;
 }
 

@@ -157,8 +157,7 @@ bool PriceModel::alterProductPriceTable()
 bool PriceModel::alterProductPriceTableAddDiscountRat()
 {
     auto db = database();
-    return db && db->goodConnection()
-        && db->executeUpdate("ALTER TABLE corvelle_product_price ADD discount_rat double ");
+    return db && db->goodConnection() && addColumn(*db, "corvelle_product_price", "discount_rat", "double");
 }
 
 double PriceModel::getPriceByProductId(int productId)

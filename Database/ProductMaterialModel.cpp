@@ -28,8 +28,7 @@ bool ProductMaterialModel::createProductRelatedFileTable()
 bool ProductMaterialModel::alterProductRelatedFileTable()
 {
     auto db = database();
-    return db && db->goodConnection()
-        && db->executeUpdate("ALTER TABLE corvelle_product_related_file ADD product_id integer ");
+    return db && db->goodConnection() && addColumn(*db, "corvelle_product_related_file", "product_id", "integer");
 }
 
 EntityList<corvelle_library_files_Entity> ProductMaterialModel::getProductRelatedFilesByProductId(int productId)

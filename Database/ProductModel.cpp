@@ -255,8 +255,7 @@ bool ProductModel::createProductRelatedTagTable()
 bool ProductModel::alterProductAttributeTable()
 {
     auto db = database();
-    return db && db->goodConnection()
-        && db->executeUpdate("ALTER TABLE corvelle_product_attribute ADD selection_list TEXT");
+    return db && db->goodConnection() && addColumn(*db, "corvelle_product_attribute", "selection_list", "TEXT");
 }
 
 void ProductModel::moveDataForUpdate()

@@ -233,15 +233,15 @@ bool QuoteOrderModel::alterQuoteOrderTableAddDiscountRat()
     auto db = database();
     if (!db || !db->goodConnection())
         return false;
-    const bool order = db->executeUpdate("ALTER TABLE corvelle_quote_order ADD discount_rat double ");
-    const bool item = db->executeUpdate("ALTER TABLE corvelle_quote_order_item ADD discount_rat double ");
+    const bool order = addColumn(*db, "corvelle_quote_order", "discount_rat", "double");
+    const bool item = addColumn(*db, "corvelle_quote_order_item", "discount_rat", "double");
     return order && item;
 }
 
 bool QuoteOrderModel::alterQuoteOrderTableAddSignature()
 {
     auto db = database();
-    return db && db->goodConnection() && db->executeUpdate("ALTER TABLE corvelle_quote_order ADD signature TEXT ");
+    return db && db->goodConnection() && addColumn(*db, "corvelle_quote_order", "signature", "TEXT");
 }
 
 bool QuoteOrderModel::alterQuoteOrderTableAddSnapshotColumns()
@@ -250,13 +250,10 @@ bool QuoteOrderModel::alterQuoteOrderTableAddSnapshotColumns()
     if (!db || !db->goodConnection())
         return false;
     bool ok = true;
-    for (const char* sql : { "ALTER TABLE corvelle_quote_order ADD address Varchar(255) ",
-             "ALTER TABLE corvelle_quote_order ADD city  Varchar(32) ",
-             "ALTER TABLE corvelle_quote_order ADD state  Varchar(32) ",
-             "ALTER TABLE corvelle_quote_order ADD zip_code  Varchar(32) ",
-             "ALTER TABLE corvelle_quote_order ADD phone  Varchar(32) ",
-             "ALTER TABLE corvelle_quote_order ADD bankAccount  Varchar(32) " })
-        ok = db->executeUpdate(sql) && ok;
+    for (auto [column, type] : { std::pair { "address", "Varchar(255)" }, std::pair { "city", "Varchar(32)" },
+             std::pair { "state", "Varchar(32)" }, std::pair { "zip_code", "Varchar(32)" },
+             std::pair { "phone", "Varchar(32)" }, std::pair { "bankAccount", "Varchar(32)" } })
+        ok = addColumn(*db, "corvelle_quote_order", column, type) && ok;
     return ok;
 }
 
@@ -271,10 +268,10 @@ bool QuoteOrderModel::createCustomerView()
                                 "t2.field_id and t1.customer_id = t3.customer_id and t2.field_name = '%@') as %@",
             field, name);
     };
-    const std::string sql = "CREATE VIEW 'customerView' AS select  t1.customer_id, " + column("Address", "address")
-        + "," + column("City", "city") + "," + column("State/Province/Region", "state") + ","
-        + column("Zip Code", "zip_code") + "," + column("Phone", "phone") + "," + column("Bank Account", "bankAccount")
-        + " from corvelle_customer t1";
+    const std::string sql = "CREATE VIEW IF NOT EXISTS 'customerView' AS select  t1.customer_id, "
+        + column("Address", "address") + "," + column("City", "city") + "," + column("State/Province/Region", "state")
+        + "," + column("Zip Code", "zip_code") + "," + column("Phone", "phone") + ","
+        + column("Bank Account", "bankAccount") + " from corvelle_customer t1";
     return db->executeUpdate(sql);
 }
 

@@ -152,7 +152,20 @@ TEST_F(DataAccess, UpgradingTheTemplateTwiceKeepsSchemaAndData)
                      "'corvelle_quote_order_item_order_index')"),
         "2")
         << "the rebuilt tables keep their lookup indexes";
-    EXPECT_TRUE(logged("duplicate column name"));
+    EXPECT_FALSE(logged("DB Error")) << "a column already there is not added again";
+}
+
+TEST_F(DataAccess, UpgradingAFreshDatabaseLogsNoError)
+{
+    // As a first sign-in does: the template copied, then brought up to date.
+    dam()->updateVersion();
+    std::string errors;
+    for (const auto& line : logLines)
+        if (line.find("DB Error") != std::string::npos || line.find("DB Query") != std::string::npos)
+            errors += line + "\n";
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(db()->columnExistsColumnName("corvelle_quote_order", "bankAccount"));
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'view' and name = 'customerView'"), "1");
 }
 
 TEST_F(DataAccess, AFailedTableRebuildRollsBackInsteadOfDroppingTheTable)
