@@ -48,8 +48,9 @@ std::string bodyOf(const HTTPRequest& r)
 }
 
 // Drains the main loop until `condition` holds, in real time and without
-// moving a manual clock.
-bool waitWithoutMovingTime(const std::function<bool()>& condition, double seconds = 10)
+// moving a manual clock. The bound only ends a test that has already failed:
+// a loaded machine may take many seconds for what takes a moment.
+bool waitWithoutMovingTime(const std::function<bool()>& condition, double seconds = 60)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
@@ -59,6 +60,16 @@ bool waitWithoutMovingTime(const std::function<bool()>& condition, double second
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Returns once the network thread has handled what fell due on the manual
+// clock: a block runs before the timers of its turn, so the second one runs
+// after them. However slow the thread, nothing due is left behind.
+void letTheNetworkThreadCatchUp()
+{
+    auto thread = HTTPRequest::threadForRequest(nullptr);
+    for (int i = 0; i < 2; ++i)
+        thread->performBlock([] {}, true);
 }
 
 }  // namespace
@@ -192,21 +203,20 @@ TEST(RequestTimeOut, BodySentWholeWaitsOnlyTheTimeOut)
     post->setFailedBlock([ended] { *ended = true; });
     post->startAsynchronous();
     ASSERT_TRUE(waitWithoutMovingTime([&] { return server.requests().size() == 1; }));
-    // Let the status timer see the body go out.
-    for (int i = 0; i < 4; ++i) {
-        advanceClock(0.25);
-        ASSERT_TRUE(waitWithoutMovingTime([&] { return post->totalBytesSent() == post->postLength(); }, 2) || i < 3);
-    }
+    // The first status check, a quarter second in, sees the whole body out:
+    // the last activity.
+    advanceClock(0.25);
+    letTheNetworkThreadCatchUp();
     ASSERT_EQ(post->totalBytesSent(), post->postLength());
-    // The last activity was the first tick that saw the body out, a quarter
-    // second in: at 9.5 s it is 9.25 s ago, within the time-out.
-    advanceClock(8.5);
-    EXPECT_FALSE(*ended);
-    for (int i = 0; i < 6 && !*ended; ++i) {
-        advanceClock(0.25);
-        waitWithoutMovingTime([&] { return *ended; }, 1);
-    }
-    ASSERT_TRUE(*ended);
+    // At 9.5 s the last activity is 9.25 s ago, within the time-out.
+    advanceClock(9.25);
+    letTheNetworkThreadCatchUp();
+    EXPECT_FALSE(post->complete());
+    // At 10.5 s it is 10.25 s ago: the request has failed, not waited for 15 s.
+    advanceClock(1);
+    letTheNetworkThreadCatchUp();
+    EXPECT_TRUE(post->complete());
+    ASSERT_TRUE(waitWithoutMovingTime([&] { return *ended; }));
     ASSERT_TRUE(post->error());
     EXPECT_EQ(post->error()->code, HTTPRequestTimedOutErrorType);
     EXPECT_EQ(post->error()->localizedDescription, "The request timed out");
@@ -272,11 +282,9 @@ TEST(Throttling, ARequestStartedAfterThrottlingEndsIsNotHeldBack)
     EXPECT_EQ(bodyOf(*small), "ok");
 
     // The paused one goes on at its next status check.
-    for (int i = 0; i < 8 && !*bigEnded; ++i) {
-        advanceClock(0.25);
-        waitWithoutMovingTime([&] { return *bigEnded; }, 1);
-    }
-    ASSERT_TRUE(*bigEnded);
+    advanceClock(0.25);
+    letTheNetworkThreadCatchUp();
+    ASSERT_TRUE(waitWithoutMovingTime([&] { return *bigEnded; }));
     EXPECT_EQ(bodyOf(*big).size(), 5000u);
 }
 
