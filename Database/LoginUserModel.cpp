@@ -117,9 +117,15 @@ std::optional<std::string> LoginUserModel::checkLocalUserInfo(const std::shared_
         return "201";
     if (!checkUserName(info))
         return "202";
-    if (!checkPassword(info))
+    switch (checkPassword(info)) {
+    case PasswordCheck::Matches:
+        return "200";
+    case PasswordCheck::Differs:
         return "206";
-    return "200";
+    case PasswordCheck::KeyringUnavailable:
+        return kKeyringUnavailable;
+    }
+    return "206";
 }
 
 bool LoginUserModel::checkClientId(const std::shared_ptr<LoginInfo>& info)
@@ -151,29 +157,33 @@ bool LoginUserModel::checkUserName(const std::shared_ptr<LoginInfo>& info)
         lower(info->clientId), info->deviceId, lower(info->accountId));
 }
 
-bool LoginUserModel::checkPassword(const std::shared_ptr<LoginInfo>& info)
+LoginUserModel::PasswordCheck LoginUserModel::checkPassword(const std::shared_ptr<LoginInfo>& info)
 {
     auto db = database();
     if (!info || RecordText::isBlank(info->clientId) || RecordText::isBlank(info->deviceId)
         || RecordText::isBlank(info->accountId) || RecordText::isBlank(info->passWord) || !db || !db->goodConnection())
-        return false;
+        return PasswordCheck::Differs;
     const auto rows = storedPasswords(
         db->executeQuery("select useName, clientId, password from corvelle_login_user \nwhere lower(clientId) = "
                          "? and deviceId = ? and useName = ?",
             lower(info->clientId), info->deviceId, info->accountId));
+    // A password the keyring would not give cannot be called wrong.
+    bool unreachable = false;
     for (const auto& [account, client, stored] : rows) {
         if (stored == SavedPasswords::kInKeyring) {
-            if (SavedPasswords::find(SavedPasswords::Use::OfflineSignIn, client, account) == info->passWord)
-                return true;
+            bool away = false;
+            if (SavedPasswords::find(SavedPasswords::Use::OfflineSignIn, client, account, &away) == info->passWord)
+                return PasswordCheck::Matches;
+            unreachable = unreachable || away;
         } else if (stored == *info->passWord) {
             // Kept in clear by an earlier version, or while no keyring answered: moved there now.
             if (SavedPasswords::keep(SavedPasswords::Use::OfflineSignIn, client, account, stored))
                 db->executeUpdate("UPDATE corvelle_login_user SET password = ? WHERE useName = ? AND password = ?",
                     std::string(SavedPasswords::kInKeyring), account, stored);
-            return true;
+            return PasswordCheck::Matches;
         }
     }
-    return false;
+    return unreachable ? PasswordCheck::KeyringUnavailable : PasswordCheck::Differs;
 }
 
 bool LoginUserModel::forgetRefusedPassword(const std::shared_ptr<LoginInfo>& info)

@@ -24,10 +24,13 @@ bool keep(Use use, const std::string& client, const std::string& account, const 
     return SecretStore::store(attributes(use, client, account), label, password) == SecretStore::Result::Done;
 }
 
-std::optional<std::string> find(Use use, const std::string& client, const std::string& account)
+std::optional<std::string> find(Use use, const std::string& client, const std::string& account, bool* unreachable)
 {
     std::string password;
-    if (SecretStore::lookup(attributes(use, client, account), password) != SecretStore::Result::Done)
+    const auto result = SecretStore::lookup(attributes(use, client, account), password);
+    if (unreachable)
+        *unreachable = result == SecretStore::Result::Unavailable;
+    if (result != SecretStore::Result::Done)
         return std::nullopt;
     return password;
 }

@@ -19,8 +19,11 @@ inline constexpr const char* kInKeyring = "\x01keyring";
 
 // True when the keyring took it.
 bool keep(Use use, const std::string& client, const std::string& account, const std::string& password);
-// The kept password, if the keyring has one.
-std::optional<std::string> find(Use use, const std::string& client, const std::string& account);
+// The kept password, if the keyring has one. `unreachable`, when given, is
+// set to whether the keyring could not be reached or is locked (nothing found
+// then says nothing about what it keeps).
+std::optional<std::string> find(
+    Use use, const std::string& client, const std::string& account, bool* unreachable = nullptr);
 void forget(Use use, const std::string& client, const std::string& account);
 
 }  // namespace SavedPasswords

@@ -22,6 +22,7 @@
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Foundation/PerformRequests.h"
+#include "Platform/Foundation/SecretStore.h"
 
 #include <cstdio>
 #include <mutex>
@@ -216,6 +217,8 @@ void LoginMode::loginIsFromInputIsAutoLogin(const std::shared_ptr<LoginInfo>& in
     m_deviceID = info->deviceId;
     m_fromInput = fromInput;
     m_autoLogin = autoLogin;
+    // A keyring that did not answer at the last sign-in may be unlocked or back by now.
+    SecretStore::askAgain();
     auto request = std::make_shared<RequestLogin>();
     request->userName = m_acountID;
     request->passWord = m_password;

@@ -44,7 +44,7 @@ const SecretSchema* schema()
     return &schema;
 }
 
-// 1 answering, 0 not asked yet, -1 away for the rest of the process.
+// 1 answering, 0 to be asked, -1 away until askAgain().
 std::atomic<int> g_state { 0 };
 
 // Runs `call` with a cancellable that a watchdog cancels after the time-out.
@@ -128,6 +128,8 @@ SecretStore::Result failure(GError* error)
 
 bool SecretStore::available() { return connect(); }
 
+void SecretStore::askAgain() { g_state = 0; }
+
 SecretStore::Result SecretStore::store(
     const Attributes& attributes, const std::string& label, const std::string& secret)
 {
@@ -148,17 +150,35 @@ SecretStore::Result SecretStore::lookup(const Attributes& attributes, std::strin
     if (!connect())
         return Result::Unavailable;
     return bounded([&](GCancellable* cancellable) {
-        GHashTable* names = table(attributes);
         GError* error = nullptr;
-        gchar* found = secret_password_lookupv_sync(schema(), names, cancellable, &error);
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
+        if (!service)
+            return failure(error);
+        GHashTable* names = table(attributes);
+        // Searched rather than looked up: a lookup answers "none" for a secret
+        // in a locked keyring, which a caller would take for no secret at all.
+        const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+        GList* items = secret_service_search_sync(service, schema(), names, flags, cancellable, &error);
         g_hash_table_unref(names);
+        g_object_unref(service);
         if (error)
             return failure(error);
-        if (!found)
-            return Result::NotFound;
-        secret = found;
-        secret_password_free(found);
-        return Result::Done;
+        Result result = Result::NotFound;
+        if (items) {
+            SecretValue* value = secret_item_get_secret(SECRET_ITEM(items->data));
+            const gchar* text = value ? secret_value_get_text(value) : nullptr;
+            if (text) {
+                secret = text;
+                result = Result::Done;
+            } else {
+                // Still locked (the unlock refused or dismissed): there, but not to be had.
+                result = Result::Unavailable;
+            }
+            if (value)
+                secret_value_unref(value);
+        }
+        g_list_free_full(items, g_object_unref);
+        return result;
     });
 }
 

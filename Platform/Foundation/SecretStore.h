@@ -22,11 +22,15 @@ public:
     // "device".
     using Attributes = std::map<std::string, std::string>;
 
-    // Whether a keyring answers now. Once one has not, the process stops
-    // asking (each try could cost the whole time-out).
+    // Whether a keyring answers now. Once one has not, it is not asked again
+    // until askAgain() (each try could cost the whole time-out).
     static bool available();
+    // The next call asks the keyring again, however the last one ended: it
+    // may have been unlocked, started or come back since.
+    static void askAgain();
     static Result store(const Attributes& attributes, const std::string& label, const std::string& secret);
-    // Done with the secret, NotFound, or Unavailable.
+    // Done with the secret, NotFound, or Unavailable (also when the secret is
+    // there but its keyring is locked and stays so).
     static Result lookup(const Attributes& attributes, std::string& secret);
     // Done also when there was nothing to remove.
     static Result remove(const Attributes& attributes);

@@ -95,6 +95,8 @@ void stopProcess(pid_t& pid)
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
+    // A silenced one would not end until woken.
+    kill(pid, SIGCONT);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     pid = -1;
@@ -208,6 +210,19 @@ KeyringSession::KeyringSession(bool withKeyring)
     });
     if (!owned)
         m_missing = "the keyring daemon did not take its name on the bus";
+}
+
+bool KeyringSession::silenceKeyring() { return m_keyring > 0 && kill(m_keyring, SIGSTOP) == 0; }
+
+bool KeyringSession::wakeKeyring() { return m_keyring > 0 && kill(m_keyring, SIGCONT) == 0; }
+
+bool KeyringSession::lockKeyring()
+{
+    return m_keyring > 0
+        && runToEnd({ "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
+               "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+               "array:objpath:/org/freedesktop/secrets/collection/login" })
+        == 0;
 }
 
 KeyringSession::~KeyringSession()

@@ -26,6 +26,14 @@ public:
     // The folder the keyring keeps its files in.
     std::string keyringFolder() const { return m_folder + "/home/data/keyrings"; }
 
+    // The keyring stops answering (its process is stopped, its calls left
+    // waiting) and answers again.
+    bool silenceKeyring();
+    bool wakeKeyring();
+    // Locks the login keyring, as the desktop does when the screen locks;
+    // opening it again would take the person's password at a prompt.
+    bool lockKeyring();
+
     // Whether the programs are installed, without starting them.
     static std::string missingPrograms();
 

@@ -74,7 +74,7 @@ protected:
     std::shared_ptr<RecordingLoginDelegate> loginDelegate = std::make_shared<RecordingLoginDelegate>();
     std::shared_ptr<RecordingSyncDelegate> syncDelegate = std::make_shared<RecordingSyncDelegate>();
     std::map<std::string, std::string> language { { "115", "No status" }, { "999", "Network error" },
-        { "402", "Refused" }, { "206", "Wrong password" },
+        { "402", "Refused" }, { "206", "Wrong password" }, { "KEYRINGUNAVAILABLE", "Keyring away" },
         { "FIRSTLOGINNETWORKERRO", "First sign-in needs the network" }, { "USINGOFFLINE", "Working offline" },
         { "NETWORKPOOR", "Network lost" }, { "CONFIGRATIONINFOERROR", "No configuration" } };
     std::vector<std::string> waitBox;

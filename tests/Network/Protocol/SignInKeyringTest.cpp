@@ -154,6 +154,36 @@ protected:
         EXPECT_FALSE(offline("wrong"));
     }
 
+    void keyringAwayIsNoWrongPassword()
+    {
+        KeyringSession keyring;
+        if (!keyring.available()) {
+            ADD_FAILURE() << keyring.missingReason();
+            return;
+        }
+        ScopedManualClock clock;
+        EXPECT_TRUE(signIn("secret"));
+        ASSERT_EQ(storedPassword(), SavedPasswords::kInKeyring);
+
+        // Not answering: nothing can be said of either password. Each
+        // sign-in asks again, so the keyring back is the keyring used.
+        ASSERT_TRUE(keyring.silenceKeyring());
+        for (const char* typed : { "secret", "wrong" }) {
+            EXPECT_FALSE(offline(typed)) << typed;
+            EXPECT_EQ(loginDelegate->events.back(), "error:Keyring away") << typed;
+        }
+        ASSERT_TRUE(keyring.wakeKeyring());
+        EXPECT_TRUE(offline("secret"));
+        EXPECT_FALSE(offline("wrong"));
+        EXPECT_EQ(loginDelegate->events.back(), "error:Wrong password");
+
+        // Locked, its unlock prompt never answered: the same.
+        ASSERT_TRUE(keyring.lockKeyring());
+        EXPECT_FALSE(offline("secret"));
+        EXPECT_EQ(loginDelegate->events.back(), "error:Keyring away");
+        EXPECT_EQ(storedPassword(), SavedPasswords::kInKeyring);
+    }
+
     [[noreturn]] static void finish()
     {
         std::fprintf(stderr, "checks %s\n", ::testing::Test::HasFailure() ? "failed" : "passed");
@@ -168,6 +198,19 @@ TEST_F(SignInKeyringDeathTest, PasswordsLiveInTheKeyringAndSignInOffline)
     EXPECT_EXIT(
         {
             passwordsLiveInTheKeyring();  // its helpers stop with it
+            finish();
+        },
+        ::testing::ExitedWithCode(0), "checks passed");
+}
+
+// A keyring that does not answer, or is locked, keeps the password it holds:
+// the person is told the keyring could not be asked, not that the password is
+// wrong, and the right one works again once it answers.
+TEST_F(SignInKeyringDeathTest, AKeyringLockedOrSilentIsNotAWrongPassword)
+{
+    EXPECT_EXIT(
+        {
+            keyringAwayIsNoWrongPassword();  // its helpers stop with it
             finish();
         },
         ::testing::ExitedWithCode(0), "checks passed");
