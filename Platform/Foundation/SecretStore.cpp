@@ -47,6 +47,13 @@ const SecretSchema* schema()
 // 1 answering, 0 to be asked, -1 away until askAgain().
 std::atomic<int> g_state { 0 };
 
+// The session bus, held for the life of the process. The bus library shares
+// one connection among all its users and drops it with the last reference;
+// the next user would then get a fresh one that ends the process when the
+// bus goes away.
+std::mutex g_busLock;
+GDBusConnection* g_bus = nullptr;
+
 // Runs `call` with a cancellable that a watchdog cancels after the time-out.
 template <typename Call> auto bounded(Call call)
 {
@@ -80,21 +87,42 @@ bool sessionBusNamed()
     return runtime && *runtime && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
 }
 
+// True when the process holds an open session-bus connection that will not
+// end it when the bus goes away.
+bool holdBus(GCancellable* cancellable)
+{
+    std::lock_guard hold(g_busLock);
+    if (g_bus && !g_dbus_connection_is_closed(g_bus))
+        return true;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    if (bus == g_bus) {
+        g_object_unref(bus);
+    } else {
+        if (g_bus) {
+            // The keyring client still speaks over the closed connection.
+            secret_service_disconnect();
+            g_object_unref(g_bus);
+        }
+        g_bus = bus;
+    }
+    return !g_dbus_connection_is_closed(g_bus);
+}
+
 bool connect()
 {
     int state = g_state.load();
     if (state != 0)
         return state > 0;
     bool answering = sessionBusNamed() && bounded([](GCancellable* cancellable) {
-        GError* error = nullptr;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error);
-        if (!bus) {
-            g_clear_error(&error);
+        if (!holdBus(cancellable))
             return false;
-        }
-        // The bus going away (a desktop session ending) must not end the program.
-        g_dbus_connection_set_exit_on_close(bus, FALSE);
-        g_object_unref(bus);
+        GError* error = nullptr;
         SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
         if (!service) {
             g_clear_error(&error);

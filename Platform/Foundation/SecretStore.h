@@ -5,7 +5,8 @@
 // few seconds (a keyring that waits on a prompt, a bus that does not answer),
 // so a caller on the main thread never hangs on it; one that gives up or
 // finds no keyring answers Unavailable, and the caller keeps the password in
-// its own owner-only file instead.
+// its own owner-only file instead. The session bus going away leaves the
+// process running: the keyring is then Unavailable.
 //
 // The calls block and take no lock of the caller's: make them with no lock
 // held.

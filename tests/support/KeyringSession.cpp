@@ -225,6 +225,8 @@ bool KeyringSession::lockKeyring()
         == 0;
 }
 
+void KeyringSession::stopBus() { stopProcess(m_bus); }
+
 KeyringSession::~KeyringSession()
 {
     stopProcess(m_keyring);

@@ -33,6 +33,8 @@ public:
     // Locks the login keyring, as the desktop does when the screen locks;
     // opening it again would take the person's password at a prompt.
     bool lockKeyring();
+    // Stops the bus daemon, as when a desktop session ends badly.
+    void stopBus();
 
     // Whether the programs are installed, without starting them.
     static std::string missingPrograms();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <gio/gio.h>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -146,6 +147,49 @@ void withoutKeyring()
     EXPECT_EQ(store.defaultCredential(server)->password, "kept in the file");
 }
 
+// The bus stops while the application pumps its main context, as the desktop
+// session ends badly: the application goes on, with no keyring.
+void busGoesAway()
+{
+    KeyringSession keyring;
+    if (!keyring.available()) {
+        ADD_FAILURE() << keyring.missingReason();
+        return;
+    }
+    const SecretStore::Attributes kept { { "kind", "http" }, { "host", "h.example" } };
+    ASSERT_EQ(SecretStore::store(kept, "test", "kept secret"), SecretStore::Result::Done);
+    std::string secret;
+    ASSERT_EQ(SecretStore::lookup(kept, secret), SecretStore::Result::Done);
+    // The connection the keyring's calls went over.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    bool closed = false;
+    g_signal_connect(bus, "closed",
+        G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer heard) { *static_cast<bool*>(heard) = true; }),
+        &closed);
+    bool gaveUp = false;
+    const guint guard = g_timeout_add_seconds(
+        120,
+        +[](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &gaveUp);
+    keyring.stopBus();
+    // Its closing is handled while the main context runs, as the application runs it.
+    while (!closed && !gaveUp)
+        g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(closed);
+    g_source_remove(guard);
+    while (g_main_context_iteration(nullptr, FALSE)) { }
+
+    SecretStore::askAgain();
+    EXPECT_FALSE(SecretStore::available());
+    EXPECT_EQ(SecretStore::lookup(kept, secret), SecretStore::Result::Unavailable);
+    EXPECT_EQ(SecretStore::store(kept, "test", "another"), SecretStore::Result::Unavailable);
+    g_object_unref(bus);
+}
+
 }  // namespace
 
 // Credentials a user chose to keep go to the keyring and nowhere in clear; a
@@ -173,6 +217,18 @@ TEST(CredentialKeyringDeathTest, WithoutAKeyringTheOwnerOnlyFileKeepsThem)
     EXPECT_EXIT(
         {
             withoutKeyring();  // its helpers stop with it
+            finish();
+        },
+        ::testing::ExitedWithCode(0), "checks passed");
+}
+
+TEST(CredentialKeyringDeathTest, TheSessionBusGoingAwayLeavesTheApplicationRunning)
+{
+    requireKeyringPrograms();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            busGoesAway();  // its helpers stop with it
             finish();
         },
         ::testing::ExitedWithCode(0), "checks passed");
