@@ -69,10 +69,14 @@ static void recordBandwidthUsage(HTTPRequest::ClassState& s)
     if (s.bandwidthUsedInLastSecond == 0) {
         s.bandwidthSamples.clear();
     } else {
-        double interval = s.bandwidthMeasurementDate ? *s.bandwidthMeasurementDate - now : 0;
-        while ((interval < 0 || s.bandwidthSamples.size() > 5) && !s.bandwidthSamples.empty()) {
+        // One sample goes for each whole second that passed without a
+        // measurement. A period closed a moment after its end has missed none:
+        // counting that moment as a missed second would drop a sample at every
+        // close and leave the average only the last period.
+        double late = s.bandwidthMeasurementDate ? now - *s.bandwidthMeasurementDate : 0;
+        while ((late >= 1 || s.bandwidthSamples.size() > 5) && !s.bandwidthSamples.empty()) {
             s.bandwidthSamples.erase(s.bandwidthSamples.begin());
-            interval += 1;
+            late -= 1;
         }
     }
     s.bandwidthSamples.push_back(s.bandwidthUsedInLastSecond);

@@ -72,3 +72,39 @@ TEST(NetworkActivityIndicator, GoesOffHalfASecondAfterTheLastTransfer)
     EXPECT_FALSE(HTTPRequest::isNetworkActivityIndicatorVisible());
     HTTPRequest::setShouldUpdateNetworkActivityIndicator(true);
 }
+
+// The bandwidth average is over the recent one-second periods, up to six of
+// them; a period without traffic starts it afresh, and each whole second that
+// passed without a measurement pushes the oldest sample out.
+TEST(BandwidthMeasurement, AveragesTheRecentPeriods)
+{
+    ScopedManualClock clock;
+    struct Unthrottle {
+        ~Unthrottle() { HTTPRequest::setMaxBandwidthPerSecond(0); }
+    } unthrottle;
+    HTTPRequest::setMaxBandwidthPerSecond(100000);
+    // A period closed a moment after its end, as the engine's frequent checks do.
+    auto period = [&](unsigned long bytes) {
+        HTTPRequest::incrementBandwidthUsedInLastSecond(bytes);
+        clock->advance(1.01);
+        HTTPRequest::measureBandwidthUsage();
+        return HTTPRequest::averageBandwidthUsedPerSecond();
+    };
+    EXPECT_EQ(period(0), 0u);  // a quiet period: the average starts afresh from it
+    EXPECT_EQ(period(400), 200u);
+    EXPECT_EQ(period(800), 400u);
+    EXPECT_EQ(period(1800), 750u);
+    // Within a period nothing is averaged yet.
+    HTTPRequest::incrementBandwidthUsedInLastSecond(5000);
+    HTTPRequest::measureBandwidthUsage();
+    EXPECT_EQ(HTTPRequest::averageBandwidthUsedPerSecond(), 750u);
+    // One whole second went by unmeasured: the oldest sample (the quiet one) goes.
+    clock->advance(2.02);
+    HTTPRequest::measureBandwidthUsage();
+    EXPECT_EQ(HTTPRequest::averageBandwidthUsedPerSecond(), (400u + 800u + 1800u + 5000u) / 4);
+    // Past six samples the oldest go.
+    for (unsigned long bytes : { 100ul, 100ul, 100ul, 100ul, 100ul })
+        period(bytes);
+    EXPECT_EQ(period(700), 200u);
+    EXPECT_EQ(period(0), 0u);
+}
