@@ -444,3 +444,37 @@ TEST_F(CatalogueTables, LibraryFavouritesHoldAFileOnce)
 }
 
 }  // namespace
+
+// A product's documents are the published library files linked to its SKU,
+// by title; another product's links and unpublished files stay out.
+TEST_F(CatalogueTables, RelatedFilesAreTheProductsPublishedDocumentsByTitle)
+{
+    auto m = dam();
+    auto file = [](int id, const char* title, int published) {
+        auto f = std::make_shared<corvelle_library_files_Entity>();
+        f->file_id = id;
+        f->title = title;
+        f->file_name = std::string(title) + ".pdf";
+        f->published = published;
+        return f;
+    };
+    ASSERT_TRUE(m->saveToDatabaseLibraryFiles(EntityList<corvelle_library_files_Entity> {
+        file(1, "beta", 1), file(2, "Alpha", 1), file(3, "gamma", 0), file(4, "delta", 1) }));
+    using L = corvelle_product_related_files_Entity;
+    ASSERT_TRUE(m->saveToDatabaseProductRelatedFile(EntityList<L> { make<L>(1, std::string("A"), 1),
+        make<L>(1, std::string("A"), 2), make<L>(1, std::string("A"), 3), make<L>(2, std::string("B"), 4) }));
+    auto read = [&](int productId) {
+        std::vector<std::pair<int, std::string>> out;
+        for (const auto& f : m->getProductRelatedFilesByProductId(productId))
+            out.emplace_back(f->file_id, f->file_name.value_or(""));
+        return out;
+    };
+    using Files = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(read(1), (Files { { 2, "Alpha.pdf" }, { 1, "beta.pdf" } }));
+    EXPECT_EQ(read(2), (Files { { 4, "delta.pdf" } }));
+    EXPECT_EQ(read(3), Files {});
+    // A new list of links replaces the old one whole.
+    ASSERT_TRUE(m->saveToDatabaseProductRelatedFile(EntityList<L> { make<L>(2, std::string("B"), 1) }));
+    EXPECT_EQ(read(1), Files {});
+    EXPECT_EQ(read(2), (Files { { 1, "beta.pdf" } }));
+}
