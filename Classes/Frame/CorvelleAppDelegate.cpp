@@ -28,6 +28,7 @@
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Foundation/PerformRequests.h"
+#include "Platform/UIKit/OfficeDocumentConverter.h"
 #include "Platform/UIKit/UIWindow.h"
 
 namespace {
@@ -273,6 +274,8 @@ void CorvelleAppDelegate::showLoginPage()
     // to sign in may work for another client.
     if (releases.afterDataEnds)
         releases.afterDataEnds();
+    // The office converter's memory goes back too: the next person may never open an office file.
+    OfficeDocumentConverter::endConverter();
     LanguageManager::sharedInstance()->removeAllLanugageNotification();
     m_window->setRootViewController(makeWelcomeScreen());
 }

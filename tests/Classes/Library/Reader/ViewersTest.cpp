@@ -8,6 +8,7 @@
 #include "Platform/UIKit/MPMoviePlayerController.h"
 #include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIAlertView.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UILabel.h"
@@ -19,6 +20,7 @@
 #include "support/PrintServer.h"
 #include "support/SmtpSink.h"
 #include "Platform/UIKit/MovieFixture.h"
+#include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/UIToast.h"
 #include "Classes/Frame/SkinManager.h"
@@ -38,6 +40,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <set>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -445,6 +451,81 @@ TEST_F(OfficeViewerTest, ASlideShowsItsTextZoomsByPinchingAndPrintsAsPages)
     EXPECT_EQ(PrintServer::pageCount(printers.output("Office")), static_cast<int>(std::ceil(H / P)));
 }
 
+// The living processes of a process group (an ended process its parent has not collected does not count).
+std::set<pid_t> livingProcessesOfGroup(pid_t group)
+{
+    std::set<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // After the command's name: the state, the parent and the process group.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        if (rest >> state >> parent >> processGroup && processGroup == group && state != 'Z' && state != 'X')
+            found.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+    return found;
+}
+
+TEST_F(OfficeViewerTest, OneConverterServesEveryDocumentUntilLogOut)
+{
+    auto letter = officeTestDocument("docx");
+    auto prices = officeTestDocument("xlsx");
+    ASSERT_FALSE(letter.path.empty());
+    ASSERT_FALSE(prices.path.empty());
+
+    show(download(letter, "Letter.docx"), "Letter");
+    EXPECT_EQ(office->webView()->documentPageCount(), letter.pages);
+    auto converter = OfficeDocumentConverter::converterProcess();
+    ASSERT_TRUE(converter);
+    auto processes = livingProcessesOfGroup(*converter);
+    // The bridge and the suite at least.
+    EXPECT_GE(processes.size(), 2u);
+    ASSERT_TRUE(driver->tapButton("Back"));
+    driver->advance(1);
+
+    // A second new document goes to the same converter: no suite is started for it.
+    show(download(prices, "Prices.xlsx"), "Prices");
+    EXPECT_EQ(office->webView()->documentPageCount(), prices.pages);
+    EXPECT_EQ(OfficeDocumentConverter::converterProcess(), converter);
+    EXPECT_EQ(livingProcessesOfGroup(*converter), processes);
+    ASSERT_TRUE(driver->tapButton("Back"));
+    driver->advance(1);
+
+    // A suite that dies between documents (as in a crash) is replaced for the next one, which still shows.
+    for (pid_t process : processes)
+        if (process != *converter)
+            ::kill(process, SIGKILL);
+    show(download(letter, "Letter again.docx"), "Letter again");
+    EXPECT_EQ(office->webView()->documentPageCount(), letter.pages);
+    auto replacement = OfficeDocumentConverter::converterProcess();
+    ASSERT_TRUE(replacement);
+    EXPECT_NE(*replacement, *converter);
+    ASSERT_TRUE(driver->tapButton("Back"));
+    driver->advance(1);
+
+    // Log-out ends it, the suite with it.
+    auto app = std::make_shared<CorvelleAppDelegate>();
+    UIApplication::sharedApplication()->setDelegate(app);
+    UIApplication::sharedApplication()->launch();
+    app->showLoginPage();
+    EXPECT_FALSE(OfficeDocumentConverter::converterProcess());
+    // A killed process leaves the table a moment after the signal: waited for, within a bound.
+    auto gone = [](pid_t group) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!livingProcessesOfGroup(group).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return livingProcessesOfGroup(group).empty();
+    };
+    EXPECT_TRUE(gone(*replacement));
+    EXPECT_TRUE(gone(*converter));
+    app->window()->setRootViewController(nullptr);
+}
+
 TEST_F(OfficeViewerTest, ASecondOpeningUsesTheCacheAndAChangedFileIsConvertedAgain)
 {
     auto made = officeTestDocument("docx");
@@ -457,7 +538,8 @@ TEST_F(OfficeViewerTest, ASecondOpeningUsesTheCacheAndAChangedFileIsConvertedAga
     ASSERT_TRUE(driver->tapButton("Back"));
     driver->advance(1);
 
-    // Without the office suite on the path, only the cache can show the document.
+    // Without the office suite on the path (and none running), only the cache can show the document.
+    OfficeDocumentConverter::endConverter();
     struct NoSuiteOnPath {
         std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
         NoSuiteOnPath() { ::setenv("PATH", "/nonexistent", 1); }
