@@ -330,16 +330,19 @@ struct Converter {
 
     // Done with it for this conversion. `broken`: it said something out of turn, went
     // silent past the time-out or was lost; it is ended and the next conversion starts another.
-    void give(bool broken)
+    // True when it had been ended meanwhile (log-out, exit).
+    bool give(bool broken)
     {
         std::lock_guard<std::mutex> hold(lock);
         inUse = false;
+        bool ended = killed;
         if (group < 0)
-            return;
+            return ended;
         if (broken || killed) {
             kill(-group, SIGKILL);
             reap();
         }
+        return ended;
     }
 
     // The bridge's next line, waiting until `deadline`; nothing when it ended or the time ran out.
@@ -422,6 +425,7 @@ Outcome runConversion(
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(OfficeDocumentConverter::kTimeoutSeconds);
     auto& converter = Converter::shared();
+    // True when the conversion was cancelled, or its converter ended on purpose: nothing is to be retried.
     auto release = [&](bool broken) {
         bool cancelled;
         {
@@ -429,8 +433,7 @@ Outcome runConversion(
             state.child = -1;
             cancelled = state.cancelled;
         }
-        converter.give(broken);
-        return cancelled;
+        return converter.give(broken) || cancelled;
     };
     std::optional<std::string> answer;
     // A converter kept from before may have lost its suite since (a crash on an earlier document):
@@ -478,7 +481,15 @@ Outcome runConversion(
         }
     }
     bool understood = *answer == "ok" || answer->rfind("error ", 0) == 0;
-    if (release(!understood))
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        state.child = -1;
+        cancelled = state.cancelled;
+    }
+    // An answer that came in whole is kept even when the converter was ended meanwhile.
+    converter.give(!understood);
+    if (cancelled)
         return { std::nullopt, "The conversion was cancelled." };
     // The suite may say it wrote a document and still have written nothing readable.
     if (*answer != "ok" || !readablePDF(output)) {
