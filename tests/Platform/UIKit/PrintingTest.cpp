@@ -244,7 +244,12 @@ TEST_F(PrintingTest, WithoutAPrintServerOrAPrinterPrintingIsNotAvailable)
 {
     PrintServer empty;
     ASSERT_TRUE(empty.running()) << empty.error();
-    for (const std::string& address : { ScopedPrintServer::nowhere(), empty.address() }) {
+    const std::string nowhere = ScopedPrintServer::nowhere();
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { nowhere, "Printing is not available: no print server answers at " + nowhere },
+        { empty.address(), "Printing is not available: no printer is set up" },
+    };
+    for (const auto& [address, why] : cases) {
         SCOPED_TRACE(address);
         ScopedPrintServer scoped(address);
         EXPECT_FALSE(UIPrintInteractionController::isPrintingAvailable());
@@ -258,6 +263,7 @@ TEST_F(PrintingTest, WithoutAPrintServerOrAPrinterPrintingIsNotAvailable)
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->domain(), "UIPrintErrorDomain");
         EXPECT_EQ(outcome.error->code(), UIPrintingNotAvailableError);
+        EXPECT_EQ(outcome.error->localizedDescription(), why);
     }
     EXPECT_EQ(finishes->finished, 0);
 }
@@ -276,9 +282,9 @@ TEST_F(PrintingTest, AJobThePrinterDoesNotFinishIsReportedAsFailedAndLeftNowhere
         std::string reason;
     };
     const std::vector<Case> cases {
-        { "Jammed", "stopped the job" },
-        { "Paused", "is stopped" },
-        { "Closed", "did not take the job" },
+        { "Jammed", "The printer stopped the job" },
+        { "Paused", "The printer \"Paused\" is stopped: Paused" },
+        { "Closed", "The printer \"Closed\" did not take the job: Destination \"Closed\" is not accepting jobs." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
@@ -297,8 +303,7 @@ TEST_F(PrintingTest, AJobThePrinterDoesNotFinishIsReportedAsFailedAndLeftNowhere
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->domain(), "UIPrintErrorDomain");
         EXPECT_EQ(outcome.error->code(), UIPrintJobFailedError);
-        EXPECT_NE(outcome.error->localizedDescription().find(c.reason), std::string::npos)
-            << outcome.error->localizedDescription();
+        EXPECT_EQ(outcome.error->localizedDescription(), c.reason);
         EXPECT_TRUE(server.output(c.printer).empty());
         const std::string line = "print job failed: " + outcome.error->localizedDescription();
         EXPECT_NE(std::find(logLines.begin(), logLines.end(), line), logLines.end());
