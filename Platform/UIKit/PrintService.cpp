@@ -1,5 +1,6 @@
 #include "Platform/UIKit/PrintService.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 
 #include <cups/cups.h>
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -91,7 +91,8 @@ struct JobStatus {
     std::string message;
 };
 
-std::optional<JobStatus> jobStatus(http_t* http, int jobId)
+// Nothing when the server did not answer; a job it no longer knows has no state.
+std::optional<JobStatus> jobStatus(http_t* http, int jobId, bool* unknown = nullptr)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
@@ -99,6 +100,8 @@ std::optional<JobStatus> jobStatus(http_t* http, int jobId)
     static const char* const wanted[] = { "job-state", "job-printer-state-message" };
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     Ipp answer(cupsDoRequest(http, request, "/"));
+    if (unknown)
+        *unknown = answer && ippGetStatusCode(answer.get()) == IPP_STATUS_ERROR_NOT_FOUND;
     if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
         return std::nullopt;
     ipp_attribute_t* state = ippFindAttribute(answer.get(), "job-state", IPP_TAG_ENUM);
@@ -113,13 +116,15 @@ struct PrinterStatus {
     std::string message;
 };
 
-std::optional<PrinterStatus> printerStatus(http_t* http, const std::string& printer)
+std::optional<PrinterStatus> printerStatus(http_t* http, const std::string& printer, bool* unknown = nullptr)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerURI(printer).c_str());
     static const char* const wanted[] = { "printer-state", "printer-state-message" };
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     Ipp answer(cupsDoRequest(http, request, "/"));
+    if (unknown)
+        *unknown = answer && ippGetStatusCode(answer.get()) == IPP_STATUS_ERROR_NOT_FOUND;
     if (!answer || ippGetStatusCode(answer.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
         return std::nullopt;
     ipp_attribute_t* state = ippFindAttribute(answer.get(), "printer-state", IPP_TAG_ENUM);
@@ -145,7 +150,44 @@ std::string withReason(std::string what, const std::string& reason)
     return what;
 }
 
+std::string minutes(double seconds)
+{
+    const int n = static_cast<int>(seconds / 60);
+    return std::to_string(n) + (n == 1 ? " minute" : " minutes");
+}
+
 }  // namespace
+
+void PrintJobControl::cancel()
+{
+    {
+        std::lock_guard hold(m_lock);
+        m_cancelled = true;
+    }
+    m_changed.notify_all();
+}
+
+bool PrintJobControl::cancelled() const
+{
+    std::lock_guard hold(m_lock);
+    return m_cancelled;
+}
+
+void PrintJobControl::pause(double seconds)
+{
+    std::unique_lock hold(m_lock);
+    const unsigned wakes = m_wakes;
+    m_changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return m_cancelled || m_wakes != wakes; });
+}
+
+void PrintJobControl::wake()
+{
+    {
+        std::lock_guard hold(m_lock);
+        ++m_wakes;
+    }
+    m_changed.notify_all();
+}
 
 std::string PrintService::server()
 {
@@ -212,9 +254,11 @@ std::optional<std::vector<PrintDestination>> PrintService::destinations(std::str
     return out;
 }
 
-std::optional<std::string> PrintService::printNow(
-    const PrintJobRequest& job, const std::function<void(int jobId)>& submitted)
+std::optional<std::string> PrintService::printNow(const PrintJobRequest& job,
+    const std::function<void(int jobId)>& submitted, std::shared_ptr<PrintJobControl> control)
 {
+    if (!control)
+        control = std::make_shared<PrintJobControl>();
     if (job.pdf.empty())
         return std::string("There is nothing to print");
     std::string where = job.server.empty() ? server() : job.server;
@@ -271,16 +315,36 @@ std::optional<std::string> PrintService::printNow(
     };
     if (submitted)
         submitted(id);
+    // The bound is on the application's clock; a move of it is seen at once.
+    const double deadline = Clock::now() + kLongestJobSeconds;
+    const int observer = Clock::addAdvanceObserver([control] { control->wake(); });
+    struct Unobserve {
+        int token;
+        ~Unobserve() { Clock::removeAdvanceObserver(token); }
+    } unobserve { observer };
+    // The printer's queue gone (removed while the job was in it) is told as such.
+    auto printerGone = [&] {
+        bool unknown = false;
+        return !printerStatus(h, job.printer, &unknown) && unknown;
+    };
+    const std::string removed = "The printer \"" + job.printer + "\" was removed from the print server at " + where
+        + " while job " + std::to_string(id) + " was in its queue";
 
     int lost = 0;
     for (;;) {
-        auto status = jobStatus(h, id);
+        if (control->cancelled())
+            return giveUp(kCancelled);
+        bool unknown = false;
+        auto status = jobStatus(h, id, &unknown);
+        if (!status && unknown)
+            return printerGone() ? removed
+                                 : "The print server at " + where + " no longer knows job " + std::to_string(id);
         if (!status) {
             if (++lost > kLostPollsAllowed)
                 return "Lost contact with the print server at " + where + " while job " + std::to_string(id)
                     + " was in the queue";
             httpReconnect2(h, kConnectMilliseconds, nullptr);
-            std::this_thread::sleep_for(kPollInterval);
+            control->pause(std::chrono::duration<double>(kPollInterval).count());
             continue;
         }
         lost = 0;
@@ -288,7 +352,7 @@ std::optional<std::string> PrintService::printNow(
         case IPP_JSTATE_COMPLETED:
             return std::nullopt;
         case IPP_JSTATE_CANCELED:
-            return std::string("The print job was cancelled");
+            return printerGone() ? removed : kCancelled;
         case IPP_JSTATE_ABORTED:
             return withReason("The printer could not print the job", status->message);
         case IPP_JSTATE_STOPPED:
@@ -300,23 +364,31 @@ std::optional<std::string> PrintService::printNow(
         auto queue = printerStatus(h, job.printer);
         if (queue && queue->state == IPP_PSTATE_STOPPED)
             return giveUp(withReason("The printer \"" + job.printer + "\" is stopped", queue->message));
-        std::this_thread::sleep_for(kPollInterval);
+        // One held, or one the printer never finishes, would hold this worker for ever.
+        if (Clock::now() >= deadline)
+            return giveUp(withReason("The printer \"" + job.printer + "\" did not finish the job within "
+                    + minutes(kLongestJobSeconds) + "; it was cancelled",
+                status->message));
+        control->pause(std::chrono::duration<double>(kPollInterval).count());
     }
 }
 
-void PrintService::print(PrintJobRequest job, std::function<void(const std::optional<std::string>& error)> completion)
+std::shared_ptr<PrintJobControl> PrintService::print(
+    PrintJobRequest job, std::function<void(const std::optional<std::string>& error)> completion)
 {
     // The environment is read here, on the caller's thread, not on the worker.
     if (job.server.empty())
         job.server = server();
+    auto control = std::make_shared<PrintJobControl>();
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
-        [job = std::move(job), completion = std::move(completion)] {
-            auto error = printNow(job);
+        [job = std::move(job), completion = std::move(completion), control] {
+            auto error = printNow(job, {}, control);
             dispatch_async(dispatch_get_main_queue(), [completion, error] {
                 if (completion)
                     completion(error);
             });
         });
+    return control;
 }
 
 std::optional<std::string> PrintService::parsePageRanges(const std::string& text, size_t pageCount)

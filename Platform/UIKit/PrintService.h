@@ -7,13 +7,18 @@
 // any thread.
 //
 // A job is always a PDF. It ends when the server says it has completed; a
-// job the printer stops, aborts or cancels, or one held on a stopped queue,
-// has failed, and a failed job still in the queue is cancelled there, so it
-// cannot come out later after the person was told it did not.
+// job the printer stops, aborts or cancels, one held on a stopped queue, one
+// not finished within kLongestJobSeconds of the application clock, or one
+// whose printer is removed, has failed, and a failed job still in the queue
+// is cancelled there, so it cannot come out later after the person was told
+// it did not. A job can also be cancelled while it runs.
 
 #include "Platform/Foundation/Value.h"
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +47,28 @@ struct PrintJobRequest {
     std::string pageRanges;
 };
 
+// A running job as its sender sees it: cancel() makes the worker take it off
+// the server's queue and end it, any thread may call it.
+class PrintJobControl {
+public:
+    void cancel();
+    bool cancelled() const;
+    // Waits until `seconds` of real time pass, cancel() is called or wake() is.
+    void pause(double seconds);
+    void wake();
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_cancelled = false;
+    unsigned m_wakes = 0;
+};
+
 class PrintService {
 public:
+    // A job that has not ended this long after the server took it will not.
+    static constexpr double kLongestJobSeconds = 10 * 60;
+
     // The server as the connection names it.
     static std::string server();
     // The destinations the server offers, or nothing (with `problem` told why)
@@ -52,12 +77,16 @@ public:
 
     // Submits the job and waits, on the calling thread, until it has ended:
     // nothing when it completed, else why it did not. `submitted` hears the
-    // job's number once the server has taken the document.
-    static std::optional<std::string> printNow(
-        const PrintJobRequest& job, const std::function<void(int jobId)>& submitted = {});
+    // job's number once the server has taken the document. Cancelled through
+    // `control`, the job ends as kCancelled.
+    static std::optional<std::string> printNow(const PrintJobRequest& job,
+        const std::function<void(int jobId)>& submitted = {}, std::shared_ptr<PrintJobControl> control = nullptr);
     // The same on a worker, for the server named when it is called; the
-    // outcome comes back on the main queue.
-    static void print(PrintJobRequest job, std::function<void(const std::optional<std::string>& error)> completion);
+    // outcome comes back on the main queue. The job's control is returned.
+    static std::shared_ptr<PrintJobControl> print(
+        PrintJobRequest job, std::function<void(const std::optional<std::string>& error)> completion);
+    // What a job cancelled by the server, or through its control, ends with.
+    static constexpr const char* kCancelled = "The print job was cancelled";
 
     // Ranges as a person types them ("2-4, 7"): the normalised IPP text, or
     // nothing when they are not ranges of pages 1 to `pageCount`.

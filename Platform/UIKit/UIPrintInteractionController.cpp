@@ -160,8 +160,8 @@ bool UIPrintInteractionController::present(std::function<void(UIPopoverControlle
             return;
         auto done = std::move(owner->m_pending);
         owner->m_pending = nullptr;
-        owner->endPanel();
         if (!choice) {
+            owner->endPanel();
             owner->report(done, false, nullptr);
             return;
         }
@@ -174,14 +174,27 @@ bool UIPrintInteractionController::present(std::function<void(UIPopoverControlle
         job.sides = !choice->twoSided ? PrintSides::OneSided
             : shortEdge               ? PrintSides::TwoSidedShortEdge
                                       : PrintSides::TwoSidedLongEdge;
-        // Sent and waited for on a worker; the answer comes back on the main queue.
-        PrintService::print(std::move(job), [owner, done](const std::optional<std::string>& failure) {
-            if (failure) {
-                NSLog("print job failed: %@", *failure);
-                owner->report(done, false, printError(UIPrintJobFailedError, *failure));
-            } else {
-                owner->report(done, true, nullptr);
-            }
+        // Sent and waited for on a worker; the answer comes back on the main
+        // queue. The panel stays up meanwhile, so the person can stop the job.
+        auto panel = owner->m_panel;
+        auto stopped = std::make_shared<bool>(false);
+        auto control = PrintService::print(
+            std::move(job), [owner, done, panel, stopped](const std::optional<std::string>& failure) {
+                if (owner->m_panel == panel)
+                    owner->endPanel();
+                if (failure && *stopped) {
+                    // The person's own Cancel: not completed, as before printing.
+                    owner->report(done, false, nullptr);
+                } else if (failure) {
+                    NSLog("print job failed: %@", *failure);
+                    owner->report(done, false, printError(UIPrintJobFailedError, *failure));
+                } else {
+                    owner->report(done, true, nullptr);
+                }
+            });
+        panel->showPrinting([control, stopped] {
+            *stopped = true;
+            control->cancel();
         });
     });
     m_popover = std::make_shared<UIPopoverController>(m_panel);
@@ -204,8 +217,11 @@ void UIPrintInteractionController::endPanel()
 
 void UIPrintInteractionController::popoverControllerDidDismissPopover(UIPopoverController&)
 {
-    // A touch outside the panel: the person changed their mind.
-    if (m_panel)
+    // A touch outside the panel: the person changed their mind. A job already
+    // sent goes on, bounded, and is reported when it ends.
+    if (m_panel && m_panel->isPrinting())
+        endPanel();
+    else if (m_panel)
         m_panel->cancel();
 }
 
@@ -249,5 +265,8 @@ void UIPrintInteractionController::dismissAnimated(bool)
 {
     if (!m_presented || !m_panel)
         return;
-    m_panel->cancel();
+    if (m_panel->isPrinting())
+        endPanel();
+    else
+        m_panel->cancel();
 }

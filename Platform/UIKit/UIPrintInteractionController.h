@@ -8,6 +8,9 @@
 // ended: completed, or not with the print system's reason. The delegate is
 // told of a finished job only when it completed. Cancel, a touch outside the
 // panel or a dismissal report the job as not completed, without an error.
+// The panel stays up while the job runs, and its Cancel then stops the job
+// (not completed, without an error); a touch outside or a dismissal then
+// only take the panel down, and the job is reported when it ends.
 // With no print server or no printer, printing is not available and there is
 // no shared controller.
 

@@ -170,6 +170,8 @@ void UIPrintPanelViewController::update()
         problem = "\"" + chosenPrinter().title() + "\" is not taking jobs";
     else if (!pageRanges())
         problem = "Pages are 1 to " + std::to_string(m_pageCount) + ", as in 1-3, 5";
+    if (m_printing)
+        return;
     m_problem->setText(problem);
     m_print->setEnabled(problem.empty() && !m_finished);
 }
@@ -252,4 +254,35 @@ void UIPrintPanelViewController::print()
     finish(choice);
 }
 
-void UIPrintPanelViewController::cancel() { finish(std::nullopt); }
+void UIPrintPanelViewController::cancel()
+{
+    if (!m_printing) {
+        finish(std::nullopt);
+        return;
+    }
+    // Once: the job is being stopped.
+    auto cancelJob = std::move(m_cancelJob);
+    m_cancelJob = nullptr;
+    if (!cancelJob)
+        return;
+    m_problem->setText("Cancelling…");
+    m_cancel->setEnabled(false);
+    cancelJob();
+}
+
+void UIPrintPanelViewController::showPrinting(std::function<void()> cancelJob)
+{
+    view();
+    m_printing = true;
+    m_cancelJob = std::move(cancelJob);
+    for (auto& row : m_printerButtons)
+        row->setEnabled(false);
+    m_fewer->setEnabled(false);
+    m_more->setEnabled(false);
+    m_twoSidedSwitch->setEnabled(false);
+    if (m_pages)
+        m_pages->setEnabled(false);
+    m_print->setEnabled(false);
+    m_problem->setTextColor(UIColor::darkGrayColor());
+    m_problem->setText("Printing on " + chosenPrinter().title() + "…");
+}

@@ -5,7 +5,8 @@
 // else the first), the number of copies, two-sided printing when the chosen
 // printer can do it, and, when asked for, the pages to print. Print is only
 // enabled while the choice can be printed: a printer that takes jobs and
-// pages that lie in the document.
+// pages that lie in the document. Once Print is tapped the panel says it is
+// printing until the controller takes it down; Cancel then stops the job.
 
 #include "Platform/UIKit/PrintService.h"
 #include "Platform/UIKit/UIViewController.h"
@@ -55,7 +56,11 @@ public:
     std::shared_ptr<UILabel> problemLabel();
 
     void print();
+    // Before Print: ends the panel with nothing chosen. While printing: stops the job.
     void cancel();
+    // Shows that the job runs; `cancelJob` is what Cancel then does.
+    void showPrinting(std::function<void()> cancelJob);
+    bool isPrinting() const { return m_printing; }
     void loadView() override;
 
 private:
@@ -70,7 +75,9 @@ private:
     bool m_showsPageRange;
     size_t m_pageCount;
     bool m_finished = false;
+    bool m_printing = false;
     Finish m_finish;
+    std::function<void()> m_cancelJob;
     std::shared_ptr<UIButton> m_print;
     std::shared_ptr<UIButton> m_cancel;
     std::vector<std::shared_ptr<UIButton>> m_printerButtons;

@@ -194,6 +194,16 @@ bool PrintServer::stopQueue(const std::string& name) { return run("cupsdisable -
 
 bool PrintServer::refuseJobs(const std::string& name) { return run("cupsreject -h " + address() + " '" + name + "'"); }
 
+bool PrintServer::holdJobs(const std::string& name)
+{
+    return run("lpadmin -h " + address() + " -p '" + name + "' -o job-hold-until-default=indefinite");
+}
+
+bool PrintServer::removePrinter(const std::string& name)
+{
+    return run("lpadmin -h " + address() + " -x '" + name + "'");
+}
+
 std::vector<PrintServer::Job> PrintServer::jobs() const
 {
     std::vector<Job> out;

@@ -40,6 +40,10 @@ public:
     // Jobs on the queue stay there; a stopped queue takes jobs and holds them.
     bool stopQueue(const std::string& name);
     bool refuseJobs(const std::string& name);
+    // The queue runs, but every job sent to it is held until released (never, here).
+    bool holdJobs(const std::string& name);
+    // The printer goes from the server, with the jobs in its queue.
+    bool removePrinter(const std::string& name);
 
     struct Job {
         int id = 0;

@@ -160,8 +160,12 @@ TEST_F(PrintingTest, ThePanelListsThePrintersAndTheJobComesOutAsChosen)
             driver->typeText(c.pages);
         }
         driver->tap(panel->printButton());
-        EXPECT_FALSE(controller->printPanel());
+        // Up, saying so, until the job has ended.
+        EXPECT_TRUE(controller->printPanel());
+        EXPECT_EQ(panel->problemLabel()->text(), "Printing on " + panel->chosenPrinter().title() + "…");
+        EXPECT_FALSE(panel->printButton()->isEnabled());
         ASSERT_TRUE(waitForOutcome());
+        EXPECT_FALSE(controller->printPanel());
         EXPECT_TRUE(outcome.completed);
         EXPECT_FALSE(outcome.error) << (outcome.error ? outcome.error->localizedDescription() : "");
 
@@ -322,6 +326,84 @@ TEST_F(PrintingTest, AJobThePrinterDoesNotFinishIsReportedAsFailedAndLeftNowhere
     // Nothing the person was told had failed waits in a queue to come out later.
     for (auto& job : server.jobs())
         EXPECT_TRUE(job.state == "canceled" || job.state == "aborted") << job.id << " " << job.state;
+    EXPECT_EQ(finishes->finished, 0);
+}
+
+// A job held on a running queue would wait for ever: it is given up after
+// the bound of the application's clock, or when the person cancels it from
+// the panel still up, or when its printer goes; each time taken off the queue.
+TEST_F(PrintingTest, AJobThatNeverEndsIsBoundedCancellableAndToldWhenItsPrinterGoes)
+{
+    PrintServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    for (const char* name : { "Held", "Doomed" }) {
+        ASSERT_TRUE(server.addPrinter(name, name)) << server.error();
+        ASSERT_TRUE(server.holdJobs(name)) << server.error();
+    }
+    ScopedPrintServer scoped(server.address());
+    enum class Ending { ClockPassesTheBound, PersonCancels, PrinterRemoved };
+    struct Case {
+        std::string printer;
+        Ending ending;
+    };
+    const std::vector<Case> cases {
+        { "Held", Ending::ClockPassesTheBound },
+        { "Held", Ending::PersonCancels },
+        { "Doomed", Ending::PrinterRemoved },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer + " " + std::to_string(static_cast<int>(c.ending)));
+        const size_t before = server.jobs().size();
+        auto controller = controllerFor(pagesSaying(1));
+        ASSERT_TRUE(present(controller));
+        auto panel = controller->printPanel();
+        ASSERT_TRUE(panel);
+        choose(*panel, c.printer);
+        driver->tap(panel->printButton());
+        ASSERT_TRUE(pumpMainRunLoopUntil(
+            [&] {
+                auto jobs = server.jobs();
+                return jobs.size() > before && jobs.back().state == "pending-held";
+            },
+            60));
+        const int id = server.jobs().back().id;
+        switch (c.ending) {
+        case Ending::ClockPassesTheBound:
+            // Short of the bound the job is waited for.
+            advanceClock(PrintService::kLongestJobSeconds - 1);
+            EXPECT_FALSE(outcome.heard);
+            EXPECT_TRUE(controller->printPanel());
+            advanceClock(1);
+            break;
+        case Ending::PersonCancels:
+            EXPECT_TRUE(panel->cancelButton()->isEnabled());
+            driver->tap(panel->cancelButton());
+            break;
+        case Ending::PrinterRemoved:
+            ASSERT_TRUE(server.removePrinter(c.printer)) << server.error();
+            break;
+        }
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_FALSE(controller->printPanel());
+        if (c.ending == Ending::PersonCancels) {
+            EXPECT_FALSE(outcome.error);
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code(), UIPrintJobFailedError);
+            const std::string expected = c.ending == Ending::ClockPassesTheBound
+                ? "The printer \"Held\" did not finish the job within 10 minutes; it was cancelled"
+                : "The printer \"Doomed\" was removed from the print server at " + server.address() + " while job "
+                    + std::to_string(id) + " was in its queue";
+            EXPECT_EQ(outcome.error->localizedDescription(), expected);
+        }
+        for (auto& job : server.jobs()) {
+            if (job.id == id) {
+                EXPECT_EQ(job.state, "canceled");
+            }
+        }
+        EXPECT_TRUE(server.output(c.printer).empty());
+    }
     EXPECT_EQ(finishes->finished, 0);
 }
 

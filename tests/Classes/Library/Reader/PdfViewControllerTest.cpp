@@ -355,8 +355,12 @@ TEST_F(ReaderTest, SharesByMailPrintAndRefusesOpenInWithoutAnApplication)
     ASSERT_TRUE(panel->twoSidedSwitch());
     EXPECT_TRUE(panel->twoSidedSwitch()->isOn());
     driver->tap(panel->printButton());
+    // The panel stays up until the job's end has been reported.
     ASSERT_TRUE(pumpMainRunLoopUntil(
-        [&] { return !printers.jobs().empty() && printers.jobs().back().state == "completed"; }, 60));
+        [&] {
+            return !printer->printPanel() && !printers.jobs().empty() && printers.jobs().back().state == "completed";
+        },
+        60));
     auto jobs = printers.jobs();
     EXPECT_EQ(jobs.back().name, "Brochure.pdf");
     EXPECT_EQ(jobs.back().sides, "two-sided-long-edge");
