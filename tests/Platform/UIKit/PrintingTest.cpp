@@ -2,6 +2,7 @@
 
 #include "support/PrintServer.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/PrintService.h"
@@ -359,6 +360,7 @@ TEST_F(PrintingTest, AJobThatNeverEndsIsBoundedCancellableAndToldWhenItsPrinterG
         auto panel = controller->printPanel();
         ASSERT_TRUE(panel);
         choose(*panel, c.printer);
+        const double tapped = Clock::now();
         driver->tap(panel->printButton());
         ASSERT_TRUE(pumpMainRunLoopUntil(
             [&] {
@@ -367,13 +369,15 @@ TEST_F(PrintingTest, AJobThatNeverEndsIsBoundedCancellableAndToldWhenItsPrinterG
             },
             60));
         const int id = server.jobs().back().id;
+        // The bound starts when the server took the job, somewhere in the wait above.
+        const double waited = Clock::now() - tapped;
         switch (c.ending) {
         case Ending::ClockPassesTheBound:
             // Short of the bound the job is waited for.
-            advanceClock(PrintService::kLongestJobSeconds - 1);
+            advanceClock(PrintService::kLongestJobSeconds - 1 - waited);
             EXPECT_FALSE(outcome.heard);
             EXPECT_TRUE(controller->printPanel());
-            advanceClock(1);
+            advanceClock(waited + 1);
             break;
         case Ending::PersonCancels:
             EXPECT_TRUE(panel->cancelButton()->isEnabled());
