@@ -307,33 +307,35 @@ bool CustomerModel::updateCustomerTableHiddenWithCustomerIdWithHidden(int custom
         && db->executeUpdate("UPDATE corvelle_customer SET hidden = ? WHERE customer_id = ?", hidden, customerId);
 }
 
-bool CustomerModel::updateAddressToDefaultIndexId(int customerId, int addressId)
+SaveResult CustomerModel::updateAddressToDefaultIndexId(int customerId, int addressId)
 {
     auto db = database();
     if (!db)
-        return false;
-    bool ok
-        = db->executeUpdate("update corvelle_customer_address set isDefault = 0 where  customer_id = ?", customerId);
-    if (addressId != 0)
-        ok = db->executeUpdate("update corvelle_customer_address set isDefault = 1 where  customer_id = ? and id = ?",
-                 customerId, addressId)
-            && ok;
-    return ok;
+        return SaveResult::Kind::Failed;
+    // Cleared and set together: a customer is never left without the default it had.
+    return SaveResult::of(db->inBatch([&](SQLDatabase& connection) {
+        return connection.executeUpdate(
+                   "update corvelle_customer_address set isDefault = 0 where  customer_id = ?", customerId)
+            && (addressId == 0
+                || connection.executeUpdate(
+                    "update corvelle_customer_address set isDefault = 1 where  customer_id = ? and id = ?", customerId,
+                    addressId));
+    }));
 }
 
-bool CustomerModel::updateContactToDefaultContact(int customerId, int contactId)
+SaveResult CustomerModel::updateContactToDefaultContact(int customerId, int contactId)
 {
     auto db = database();
     if (!db)
-        return false;
-    bool ok
-        = db->executeUpdate("update corvelle_customer_contact set isDefault = 0 where  customer_id = ?", customerId);
-    if (contactId != 0)
-        ok = db->executeUpdate(
-                 "update corvelle_customer_contact set isDefault = 1 where  customer_id = ? and contact_id = ?",
-                 customerId, contactId)
-            && ok;
-    return ok;
+        return SaveResult::Kind::Failed;
+    return SaveResult::of(db->inBatch([&](SQLDatabase& connection) {
+        return connection.executeUpdate(
+                   "update corvelle_customer_contact set isDefault = 0 where  customer_id = ?", customerId)
+            && (contactId == 0
+                || connection.executeUpdate(
+                    "update corvelle_customer_contact set isDefault = 1 where  customer_id = ? and contact_id = ?",
+                    customerId, contactId));
+    }));
 }
 
 bool CustomerModel::updateCustomerTable(const OptionalEntityList<corvelle_customer_Entity>& customers)

@@ -81,10 +81,10 @@ public:
     // Replaces all fields, inside one transaction.
     [[nodiscard]] bool saveToDatabaseFieldsCustomerAttribute(
         const OptionalEntityList<corvelle_fields_customer_attribute_Entity>& fields);
-    bool deleteCustomerTableWithID(int customerId);
-    bool updateCustomerTableHiddenWithCustomerIdWithHidden(int customerId, int hidden);
-    bool updateAddressToDefaultIndexId(int customerId, int addressId);
-    bool updateContactToDefaultContact(int customerId, int contactId);
+    [[nodiscard]] bool deleteCustomerTableWithID(int customerId);
+    [[nodiscard]] bool updateCustomerTableHiddenWithCustomerIdWithHidden(int customerId, int hidden);
+    SaveResult updateAddressToDefaultIndexId(int customerId, int addressId);
+    SaveResult updateContactToDefaultContact(int customerId, int contactId);
 
     // The four renumberings below in one batch: a customer never reaches its
     // server id while some of its rows keep pointing at the local one.

@@ -174,6 +174,5 @@ int DataAccessManager::updateOrderIDWithOrderNumberNewOrderID(
     const int localId = m_quoteOrderModel->getLocalOrderIdWithOrderNumber(orderNumber);
     if (localId == 0)
         return 0;
-    m_quoteOrderModel->updateOrderIdWithCmsOrderID(localId, newOrderID);
-    return localId;
+    return m_quoteOrderModel->updateOrderIdWithCmsOrderID(localId, newOrderID) ? localId : 0;
 }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DataAccessManager {
@@ -45,8 +46,10 @@ public:
     bool createEditableDatabaseOfDataCacheStoreIfNeeded();
     // Runs every model's schema upgrade, in list order.
     void updateVersion();
-    // The stored order with that number takes the server's id; 0 when there is none.
-    int updateOrderIDWithOrderNumberNewOrderID(const std::optional<std::string>& orderNumber, int newOrderID);
+    // The stored order with that number takes the server's id, with its lines;
+    // its local id, or 0 when there is none or the write failed.
+    [[nodiscard]] int updateOrderIDWithOrderNumberNewOrderID(
+        const std::optional<std::string>& orderNumber, int newOrderID);
 
     const std::vector<std::shared_ptr<BaseDataModel>>& dataModelList() const { return m_dataModelList; }
     const std::shared_ptr<ProductModel>& productmodel() const { return m_productmodel; }
@@ -485,7 +488,10 @@ public:
         return m_libraryFilesModel ? m_libraryFilesModel->getFileTypeByFileName(fileName)
                                    : std::optional<std::string> {};
     }
-    bool updateOldNewFlags() { return m_libraryFilesModel ? m_libraryFilesModel->updateOldNewFlags() : bool {}; }
+    [[nodiscard]] bool updateOldNewFlags()
+    {
+        return m_libraryFilesModel ? m_libraryFilesModel->updateOldNewFlags() : bool {};
+    }
     [[nodiscard]] bool saveToDatabaseLibraryFiles(const OptionalEntityList<corvelle_library_files_Entity>& v)
     {
         return m_libraryFilesModel ? m_libraryFilesModel->saveToDatabaseLibraryFiles(v) : bool {};
@@ -503,11 +509,11 @@ public:
         return m_libraryFilesModel ? m_libraryFilesModel->getFileInfoByFileId(fileId) : std::optional<std::string> {};
     }
     // CustomerModel
-    bool deleteCustomerTableWithID(int customerId)
+    [[nodiscard]] bool deleteCustomerTableWithID(int customerId)
     {
         return m_customerModel ? m_customerModel->deleteCustomerTableWithID(customerId) : bool {};
     }
-    bool updateCustomerTableHiddenWithCustomerIdWithHidden(int customerId, int hidden)
+    [[nodiscard]] bool updateCustomerTableHiddenWithCustomerIdWithHidden(int customerId, int hidden)
     {
         return m_customerModel ? m_customerModel->updateCustomerTableHiddenWithCustomerIdWithHidden(customerId, hidden)
                                : bool {};
@@ -551,13 +557,15 @@ public:
         return m_customerModel ? m_customerModel->getCustomerAttributes(customerId)
                                : EntityList<corvelle_customer_attribute_Entity> {};
     }
-    bool updateContactToDefaultContact(int customerId, int contactId)
+    SaveResult updateContactToDefaultContact(int customerId, int contactId)
     {
-        return m_customerModel ? m_customerModel->updateContactToDefaultContact(customerId, contactId) : bool {};
+        return m_customerModel ? m_customerModel->updateContactToDefaultContact(customerId, contactId)
+                               : SaveResult::Kind::Failed;
     }
-    bool updateAddressToDefaultIndexId(int customerId, int addressId)
+    SaveResult updateAddressToDefaultIndexId(int customerId, int addressId)
     {
-        return m_customerModel ? m_customerModel->updateAddressToDefaultIndexId(customerId, addressId) : bool {};
+        return m_customerModel ? m_customerModel->updateAddressToDefaultIndexId(customerId, addressId)
+                               : SaveResult::Kind::Failed;
     }
     [[nodiscard]] bool updateCustomerAddressTable(const OptionalEntityList<corvelle_customer_address_Entity>& v)
     {
@@ -647,7 +655,7 @@ public:
     {
         return m_quoteOrderModel ? m_quoteOrderModel->saveQuoteOrder(order) : int {};
     }
-    bool removeQuoteOrder(int orderId)
+    [[nodiscard]] bool removeQuoteOrder(int orderId)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrder(orderId) : bool {};
     }
@@ -655,7 +663,7 @@ public:
     {
         return m_quoteOrderModel ? m_quoteOrderModel->saveQuoteOrderItem(item) : bool {};
     }
-    bool removeQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item)
+    [[nodiscard]] bool removeQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrderItem(item) : bool {};
     }
@@ -664,11 +672,11 @@ public:
         return m_quoteOrderModel ? m_quoteOrderModel->replaceQuoteOrder(order) : bool {};
     }
 
-    bool removeQuoteOrderItemsByQuoteOrderID(int orderId)
+    [[nodiscard]] bool removeQuoteOrderItemsByQuoteOrderID(int orderId)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->removeQuoteOrderItemsByQuoteOrderID(orderId) : bool {};
     }
-    bool updateOrderSignatureWithOrderId(const std::optional<std::string>& signature, int orderId)
+    [[nodiscard]] bool updateOrderSignatureWithOrderId(const std::optional<std::string>& signature, int orderId)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->updateOrderSignatureWithOrderId(signature, orderId) : bool {};
     }
@@ -689,26 +697,36 @@ public:
     }
     int retriveMaxOrderID() { return m_quoteOrderModel ? m_quoteOrderModel->retriveMaxOrderID() : int {}; }
     int retriveMaxOrderItemID() { return m_quoteOrderModel ? m_quoteOrderModel->retriveMaxOrderItemID() : int {}; }
-    bool updateOrderTable(const OptionalEntityList<corvelle_customer_Entity>& v)
+    [[nodiscard]] bool updateOrderTable(const OptionalEntityList<corvelle_customer_Entity>& v)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->updateOrderTable(v) : bool {};
     }
-    void updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId)
+    [[nodiscard]] bool updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId)
     {
-        if (m_quoteOrderModel)
-            m_quoteOrderModel->updateOrderIdWithCmsOrderID(localOrderId, serverOrderId);
+        return m_quoteOrderModel ? m_quoteOrderModel->updateOrderIdWithCmsOrderID(localOrderId, serverOrderId)
+                                 : bool {};
+    }
+    SaveResult storeUploadAnswer(
+        const std::vector<std::string>& sentNumbers, const std::vector<std::pair<std::string, int>>& serverIds)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->storeUploadAnswer(sentNumbers, serverIds)
+                                 : SaveResult::Kind::Failed;
     }
     int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->getLocalOrderIdWithOrderNumber(orderNumber) : int {};
     }
-    bool updateLocalHistoryOrderFromServer(const Value& order)
+    [[nodiscard]] bool updateLocalHistoryOrderFromServer(const Value& order)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->updateLocalHistoryOrderFromServer(order) : bool {};
     }
-    bool updateLocalHistoryOrderItemFromServer(const Value& item)
+    [[nodiscard]] bool updateLocalHistoryOrderItemFromServer(const Value& item)
     {
         return m_quoteOrderModel ? m_quoteOrderModel->updateLocalHistoryOrderItemFromServer(item) : bool {};
+    }
+    SaveResult saveOrderHistory(const std::vector<Value>& orders, const std::vector<Value>& items)
+    {
+        return m_quoteOrderModel ? m_quoteOrderModel->saveOrderHistory(orders, items) : SaveResult::Kind::Failed;
     }
     std::optional<std::string> retriveEarliestSubmittedOrderTime()
     {

@@ -34,7 +34,7 @@ public:
     // Distinct cover image names of published files; null ones left out.
     std::vector<std::string> getAllFilesImg();
     EntityList<corvelle_lib_category_cell_entity> getCategoryFilesCount();
-    bool updateOldNewFlags();
+    [[nodiscard]] bool updateOldNewFlags();
     [[nodiscard]] bool saveToDatabaseLibraryFiles(const OptionalEntityList<corvelle_library_files_Entity>& files);
     [[nodiscard]] bool saveLibraryFileToDatabase(const std::shared_ptr<corvelle_library_files_Entity>& file);
 };

@@ -676,21 +676,41 @@ void QuoteOrderModel::setQuoteOrdersUploadedWithOrderNumber(const std::optional<
     db->executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where order_number = ?", orderNumber);
 }
 
-void QuoteOrderModel::updateOrderIdWithCmsOrderID(int localOrderId, int serverOrderId)
+bool QuoteOrderModel::updateOrderIdWithCmsOrderID(int localOrderId, int serverOrderId)
 {
     auto db = database();
-    if (db
-        && db->executeUpdate(
-            "UPDATE corvelle_quote_order SET order_id = ? where order_id = ?", serverOrderId, localOrderId))
-        updateOrderItemIdWithCmsOrderID(localOrderId, serverOrderId);
+    return db && db->inBatch([&](SQLDatabase& connection) {
+        return connection.executeUpdate(
+                   "UPDATE corvelle_quote_order SET order_id = ? where order_id = ?", serverOrderId, localOrderId)
+            && connection.executeUpdate(
+                "UPDATE corvelle_quote_order_item SET order_id = ? where order_id = ?", serverOrderId, localOrderId);
+    });
 }
 
-bool QuoteOrderModel::updateOrderItemIdWithCmsOrderID(int localOrderId, int serverOrderId)
+SaveResult QuoteOrderModel::storeUploadAnswer(
+    const std::vector<std::string>& sentNumbers, const std::vector<std::pair<std::string, int>>& serverIds)
 {
+    if (sentNumbers.empty() && serverIds.empty())
+        return SaveResult::Kind::NothingToSave;
     auto db = database();
-    return db
-        && db->executeUpdate(
-            "UPDATE corvelle_quote_order_item SET order_id = ? where order_id = ?", serverOrderId, localOrderId);
+    if (!db)
+        return SaveResult::Kind::Failed;
+    // Marked and renumbered together: an order marked sent under its local id,
+    // or moved to the server's id without its lines, would be wrong for good.
+    return SaveResult::of(db->inBatch([&](SQLDatabase& connection) {
+        for (const auto& number : sentNumbers) {
+            if (!number.empty()
+                && !connection.executeUpdate(
+                    "UPDATE corvelle_quote_order SET uploaded = 1 where order_number = ?", number))
+                return false;
+        }
+        for (const auto& [number, serverId] : serverIds) {
+            const int localId = getLocalOrderIdWithOrderNumber(number);
+            if (localId != 0 && localId != serverId && !updateOrderIdWithCmsOrderID(localId, serverId))
+                return false;
+        }
+        return true;
+    }));
 }
 
 int QuoteOrderModel::getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber)
@@ -713,15 +733,17 @@ int QuoteOrderModel::getOrderIDWithOrderNumber(const std::optional<std::string>&
 
 // ---- History ----
 
-bool QuoteOrderModel::updateLocalHistoryOrderFromServer(const Value& order)
+QuoteOrderModel::HistoryRow QuoteOrderModel::storeHistoryOrder(const Value& order)
 {
     if (!order.isDictionary())
-        return false;
+        return HistoryRow::Refused;
     auto db = database();
+    if (!db)
+        return HistoryRow::Failed;
     const std::optional<int> serverId = positiveServerId(order.find("order_id"));
-    if (!db || !serverId) {
+    if (!serverId) {
         NSLog("History order refused: its id is not a server order id");
-        return false;
+        return HistoryRow::Refused;
     }
     // Only orders the server has taken may be replaced: an order not yet
     // uploaded, or one whose server id never came back, holds the
@@ -738,30 +760,71 @@ bool QuoteOrderModel::updateLocalHistoryOrderFromServer(const Value& order)
     if (!isServersCopy("order_id = ?", Value(*serverId))
         || (number.isString() && !isServersCopy("order_number = ?", number))) {
         NSLog("History order %d kept as it is on the device", *serverId);
-        return false;
+        return HistoryRow::Refused;
     }
     const int localId = getLocalOrderIdWithOrderNumber(
         number.isString() ? std::optional<std::string>(number.stringValue()) : std::nullopt);
     // The old copy goes only with the new one taking its place.
-    return db->inBatch(
+    const bool stored = db->inBatch(
         [&](SQLDatabase&) { return (localId == 0 || removeQuoteOrder(localId)) && saveQuoteOrderWithDic(order); });
+    return stored ? HistoryRow::Stored : HistoryRow::Failed;
+}
+
+QuoteOrderModel::HistoryRow QuoteOrderModel::storeHistoryLine(const Value& item)
+{
+    if (!item.isDictionary())
+        return HistoryRow::Refused;
+    auto db = database();
+    if (!db)
+        return HistoryRow::Failed;
+    const std::optional<int> orderId = positiveServerId(item.find("order_id"));
+    // A line joins its order by the server's id; one that would join a local
+    // order, or an order history did not store, is not taken.
+    if (!orderId
+        || db->intForQuery("SELECT count(*) FROM corvelle_quote_order WHERE order_id = ? AND uploaded = 1", *orderId)
+            == 0) {
+        NSLog("History line refused: it belongs to no stored server order");
+        return HistoryRow::Refused;
+    }
+    return saveQuoteOrderItemWithDic(item) ? HistoryRow::Stored : HistoryRow::Failed;
+}
+
+bool QuoteOrderModel::updateLocalHistoryOrderFromServer(const Value& order)
+{
+    return storeHistoryOrder(order) == HistoryRow::Stored;
 }
 
 bool QuoteOrderModel::updateLocalHistoryOrderItemFromServer(const Value& item)
 {
-    if (!item.isDictionary())
-        return false;
+    return storeHistoryLine(item) == HistoryRow::Stored;
+}
+
+SaveResult QuoteOrderModel::saveOrderHistory(const std::vector<Value>& orders, const std::vector<Value>& items)
+{
     auto db = database();
-    const std::optional<int> orderId = positiveServerId(item.find("order_id"));
-    // A line joins its order by the server's id; one that would join a local
-    // order, or an order history did not store, is not taken.
-    if (!db || !orderId
-        || db->intForQuery("SELECT count(*) FROM corvelle_quote_order WHERE order_id = ? AND uploaded = 1", *orderId)
-            == 0) {
-        NSLog("History line refused: it belongs to no stored server order");
-        return false;
-    }
-    return saveQuoteOrderItemWithDic(item);
+    if (!db)
+        return SaveResult::Kind::Failed;
+    bool storedAny = false;
+    // A page stored in part would leave orders without their lines.
+    const bool stored = db->inBatch([&](SQLDatabase&) {
+        storedAny = false;
+        auto store = [&](HistoryRow row) {
+            storedAny = storedAny || row == HistoryRow::Stored;
+            return row != HistoryRow::Failed;
+        };
+        for (const Value& order : orders) {
+            if (!store(storeHistoryOrder(order)))
+                return false;
+        }
+        for (const Value& item : items) {
+            if (!store(storeHistoryLine(item)))
+                return false;
+        }
+        return true;
+    });
+    if (!stored)
+        return SaveResult::Kind::Failed;
+    return storedAny ? SaveResult::Kind::Saved : SaveResult::Kind::NothingToSave;
 }
 
 bool QuoteOrderModel::saveQuoteOrderWithDic(const Value& order)

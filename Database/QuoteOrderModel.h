@@ -9,11 +9,14 @@
 
 #include "Database/BaseDataModel.h"
 #include "Database/QuoteOrderEntity.h"
+#include "Database/SaveResult.h"
 #include "Database/corvelle_customer_Entity.h"
 #include "Platform/Foundation/Value.h"
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QuoteOrderModel : public BaseDataModel {
 public:
@@ -39,15 +42,15 @@ public:
     // order go and the order is saved with its lines, in one batch. On failure
     // the file is as it was and the order keeps the ids it came with.
     [[nodiscard]] bool replaceQuoteOrder(const std::shared_ptr<QuoteOrderEntity>& order);
-    bool removeQuoteOrder(int orderId);
-    bool removeQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item);
-    bool removeQuoteOrderItemsByQuoteOrderID(int orderId);
-    bool updateOrderSignatureWithOrderId(const std::optional<std::string>& signature, int orderId);
+    [[nodiscard]] bool removeQuoteOrder(int orderId);
+    [[nodiscard]] bool removeQuoteOrderItem(const std::shared_ptr<QuoteOrderItemEntity>& item);
+    [[nodiscard]] bool removeQuoteOrderItemsByQuoteOrderID(int orderId);
+    [[nodiscard]] bool updateOrderSignatureWithOrderId(const std::optional<std::string>& signature, int orderId);
     // The largest absolute order id and line id (0 for an empty table).
     int retriveMaxOrderID();
     int retriveMaxOrderItemID();
     // Moves the orders of each customer's local id (pid) to its server id.
-    bool updateOrderTable(const OptionalEntityList<corvelle_customer_Entity>& customers);
+    [[nodiscard]] bool updateOrderTable(const OptionalEntityList<corvelle_customer_Entity>& customers);
 
     // {"order": [order dictionaries with their "order_item"]} of the orders not yet uploaded.
     Value fetchUnsubmittedQuoteOrdersDic(int orderId);
@@ -56,13 +59,24 @@ public:
     std::optional<std::string> fetchQuoteOrdersDicString(int orderId);
     void setQuoteOrdersToUploaded(int orderId);
     void setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber);
-    void updateOrderIdWithCmsOrderID(int localOrderId, int serverOrderId);
-    bool updateOrderItemIdWithCmsOrderID(int localOrderId, int serverOrderId);
+    // The order and its lines move to the server's id together, or neither does.
+    [[nodiscard]] bool updateOrderIdWithCmsOrderID(int localOrderId, int serverOrderId);
+    // The server's answer to an upload, stored whole or not at all: every
+    // order number sent is marked uploaded, and each (number, server id) pair
+    // moves that order with its lines to the server's id. Nothing to save
+    // when the answer names nothing.
+    SaveResult storeUploadAnswer(
+        const std::vector<std::string>& sentNumbers, const std::vector<std::pair<std::string, int>>& serverIds);
     int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber);
     int getOrderIDWithOrderNumber(const std::optional<std::string>& orderNumber);
 
-    bool updateLocalHistoryOrderFromServer(const Value& order);
-    bool updateLocalHistoryOrderItemFromServer(const Value& item);
+    // False when the order (or line) was refused or could not be stored.
+    [[nodiscard]] bool updateLocalHistoryOrderFromServer(const Value& order);
+    [[nodiscard]] bool updateLocalHistoryOrderItemFromServer(const Value& item);
+    // One page of history in one batch: its orders, then its lines. Orders
+    // and lines history may not take are skipped, as above; a write that
+    // fails undoes the whole page.
+    SaveResult saveOrderHistory(const std::vector<Value>& orders, const std::vector<Value>& items);
     [[nodiscard]] bool saveQuoteOrderWithDic(const Value& order);
     [[nodiscard]] bool saveQuoteOrderItemWithDic(const Value& item);
 
@@ -71,4 +85,9 @@ public:
     std::optional<std::string> retriveLatestSubmittedOrderTime();
     double timeDurationOfAllSubmittedOrder();
     int numberOfAllSubmittedlOrder();
+
+private:
+    enum class HistoryRow { Stored, Refused, Failed };
+    HistoryRow storeHistoryOrder(const Value& order);
+    HistoryRow storeHistoryLine(const Value& item);
 };

@@ -507,9 +507,16 @@ void CustomerDataModel::applyUploadReply(const NetBaseRst& reply)
         return;
     }
     reloadCustomerData();
-    // The stored orders, and an order being built, follow their customers to the server ids.
-    QuoteOrderStore::sharedQuoteOrderStore()->updateOrderTable(
-        customerList.value_or(EntityList<corvelle_customer_Entity> {}));
+    // The stored orders, and an order being built, follow their customers to
+    // the server ids; orders left on the old ids make the upload no success.
+    if (!QuoteOrderStore::sharedQuoteOrderStore()->updateOrderTable(
+            customerList.value_or(EntityList<corvelle_customer_Entity> {}))) {
+        NSNotificationCenter::defaultCenter().postNotificationName("UPLOADCUSTOMERRESPOND", Value(false));
+        auto alert = std::make_shared<UIAlertView>(
+            text("NOTIFICATION"), text("FAILED"), std::weak_ptr<UIAlertViewDelegate>(), text("OK"));
+        alert->show();
+        return;
+    }
     NSNotificationCenter::defaultCenter().postNotificationName("UPLOADCUSTOMERRESPOND", Value(true));
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Database/DataAccessManager.h"
+#include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/PerformRequests.h"
@@ -328,15 +329,21 @@ void CustomerInfoView::groupViewClickWithType(int indexId, int type)
     const bool stored = m_personInfo && m_personInfo->pid;
     const int customerId = stored ? *m_personInfo->pid : 0;
     auto& list = type == 1 ? m_customerInfoGroupData.customerCompanyData : m_customerInfoGroupData.customerContactData;
-    for (const auto& group : list) {
-        group->isDefault = group->indexId == indexId;
-        if (!group->isDefault || !stored)
-            continue;
-        if (type == 1)
-            data->updateAddressToDefaultIndexId(customerId, indexId);
-        else
-            data->updateContactToDefaultContact(customerId, indexId);
+    const bool chosen
+        = std::any_of(list.begin(), list.end(), [indexId](const auto& group) { return group->indexId == indexId; });
+    // The card shows the default the file holds: a failed write changes neither.
+    if (chosen && stored) {
+        const SaveResult written = type == 1 ? data->updateAddressToDefaultIndexId(customerId, indexId)
+                                             : data->updateContactToDefaultContact(customerId, indexId);
+        if (written.failed()) {
+            NSLog("storing the default %@ of customer %d failed", type == 1 ? "address" : "contact", customerId);
+            showCustomerNote(text("FAILED"));
+            reload();
+            return;
+        }
     }
+    for (const auto& group : list)
+        group->isDefault = group->indexId == indexId;
     if (m_customerType == 0) {
         if (auto listener = m_delegate.lock())
             listener->customerInfoViewChangePrimary();
@@ -619,7 +626,14 @@ void CustomerInfoView::switchViewAction(bool on)
         return;
     auto protector = protect<CustomerInfoView>();
     const int customerId = *m_personInfo->pid;
-    DataAccessManager::sharedDataModel()->updateCustomerTableHiddenWithCustomerIdWithHidden(customerId, on ? 1 : 0);
+    if (!DataAccessManager::sharedDataModel()->updateCustomerTableHiddenWithCustomerIdWithHidden(
+            customerId, on ? 1 : 0)) {
+        // The switch goes back to what the file holds.
+        NSLog("storing whether customer %d is hidden failed", customerId);
+        showCustomerNote(text("FAILED"));
+        reload();
+        return;
+    }
     m_personInfo->hidden = on;
     CustomerDataModel::sharedInstance()->updateCustomerInfoDicWithHidden(customerId, on ? 1 : 0);
     if (auto listener = m_delegate.lock())

@@ -329,7 +329,13 @@ bool CustomerViewController::customerInfoViewDoneWithData(
 
 void CustomerViewController::deleteLocalCustomer(int customerId)
 {
-    DataAccessManager::sharedDataModel()->deleteCustomerTableWithID(customerId);
+    // A customer still in the file stays on the list and the card.
+    if (!DataAccessManager::sharedDataModel()->deleteCustomerTableWithID(customerId)) {
+        NSLog("deleting customer %d failed", customerId);
+        showCustomerNote(text("FAILED"));
+        reloadCustomers();
+        return;
+    }
     m_customerInfo->deleteLocalCustomer(customerId);
     reloadCustomers();
 }

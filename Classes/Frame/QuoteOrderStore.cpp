@@ -1,6 +1,7 @@
 #include "Classes/Frame/QuoteOrderStore.h"
 
 #include "Classes/Frame/CorvelleAppDelegate.h"
+#include "Classes/Frame/Language.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Database/ConfigManager.h"
@@ -281,9 +282,13 @@ SaveResult QuoteOrderStore::copyQuoteOrderEntity(const std::shared_ptr<QuoteOrde
     return SaveResult::of(DataAccessManager::sharedDataModel()->saveQuoteOrder(copy) != 0);
 }
 
-void QuoteOrderStore::updateOrderTable(const EntityList<corvelle_customer_Entity>& customers)
+bool QuoteOrderStore::updateOrderTable(const EntityList<corvelle_customer_Entity>& customers)
 {
-    DataAccessManager::sharedDataModel()->updateOrderTable(customers);
+    // Orders in memory follow only what the file did.
+    if (!DataAccessManager::sharedDataModel()->updateOrderTable(customers)) {
+        NSLog("moving the stored orders to their customers' new ids failed");
+        return false;
+    }
     for (const auto& customer : customers) {
         if (!customer)
             continue;
@@ -294,6 +299,7 @@ void QuoteOrderStore::updateOrderTable(const EntityList<corvelle_customer_Entity
         if (auto d = delegate())
             d->updateCustomerIdNewId(customer->pid, customer->customer_id);
     }
+    return true;
 }
 
 EntityList<QuoteOrderEntity> QuoteOrderStore::fetchQuoteOrdersCondition(
@@ -315,12 +321,6 @@ void QuoteOrderStore::setQuoteOrdersUploaded(int orderId)
 std::optional<std::string> QuoteOrderStore::fetchQuoteOrdersDicString(int orderId)
 {
     return DataAccessManager::sharedDataModel()->fetchQuoteOrdersDicString(orderId);
-}
-
-void QuoteOrderStore::updateOrdeIDWithOrderNumberNewOrderID(
-    const std::optional<std::string>& orderNumber, int newOrderID)
-{
-    DataAccessManager::sharedDataModel()->updateOrderIDWithOrderNumberNewOrderID(orderNumber, newOrderID);
 }
 
 void QuoteOrderStore::popDelegateView()
@@ -474,10 +474,10 @@ void QuoteOrderStore::uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply
         return;
     const std::vector<std::string> sent = std::move(pending->second);
     m_pendingUploads.erase(pending);
+    std::optional<std::string> status = reply.status;
+    std::optional<std::string> message = reply.message;
     if (hasStatus(reply, "200")) {
-        auto data = DataAccessManager::sharedDataModel();
-        for (const auto& number : sent)
-            data->setQuoteOrdersUploadedWithOrderNumber(number);
+        std::vector<std::pair<std::string, int>> serverIds;
         for (const Value& entry : reply.orderIdUpdateArray) {
             if (!entry.isDictionary())
                 continue;
@@ -487,13 +487,20 @@ void QuoteOrderStore::uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply
                 continue;
             // Ids of 0 and below are the device's own; a server id is above 0.
             if (auto id = serverOrderId(*generated); id && *id > 0)
-                updateOrdeIDWithOrderNumberNewOrderID(number->stringValue(), *id);
+                serverIds.emplace_back(number->stringValue(), *id);
+        }
+        // Orders the device could not mark stay unsent, and the salesperson
+        // is told so rather than that they went.
+        if (DataAccessManager::sharedDataModel()->storeUploadAnswer(sent, serverIds).failed()) {
+            NSLog("storing the upload's answer failed");
+            status = kNotStored;
+            message = text("FAILED");
         }
     }
     if (m_pendingUploads.empty())
         currentQuoteOrderId_ = -1;
     if (auto d = delegate())
-        d->finishedUploadQuoteOrdersMessage(reply.status, reply.message);
+        d->finishedUploadQuoteOrdersMessage(status, message);
 }
 
 void QuoteOrderStore::getOrderHistoryFinished(const std::shared_ptr<NetBaseRst>& reply)
@@ -505,11 +512,14 @@ void QuoteOrderStore::getOrderHistoryFinished(const std::shared_ptr<NetBaseRst>&
                 d->finishedSyncHistoryQuoteOrdersMessage(history->status, std::string(kReachEnd));
             return;
         }
-        auto data = DataAccessManager::sharedDataModel();
-        for (const Value& order : history->orderHistoryArray)
-            data->updateLocalHistoryOrderFromServer(order);
-        for (const Value& item : history->orderItemHistoryArray)
-            data->updateLocalHistoryOrderItemFromServer(item);
+        if (DataAccessManager::sharedDataModel()
+                ->saveOrderHistory(history->orderHistoryArray, history->orderItemHistoryArray)
+                .failed()) {
+            NSLog("storing the order history failed");
+            if (auto d = delegate())
+                d->finishedSyncHistoryQuoteOrdersMessage(std::string(kNotStored), text("FAILED"));
+            return;
+        }
     }
     if (auto d = delegate())
         d->finishedSyncHistoryQuoteOrdersMessage(reply->status, reply->message);

@@ -66,12 +66,13 @@ public:
     [[nodiscard]] bool replaceStoredQuoteOrder(const std::shared_ptr<QuoteOrderEntity>& order);
     // Stores a copy of `order` as a new order; nothing to save without one.
     SaveResult copyQuoteOrderEntity(const std::shared_ptr<QuoteOrderEntity>& order);
-    void updateOrderTable(const EntityList<corvelle_customer_Entity>& customers);
+    // Moves stored and open orders to their customers' server ids; false, with
+    // nothing moved, when the file could not be written.
+    [[nodiscard]] bool updateOrderTable(const EntityList<corvelle_customer_Entity>& customers);
     EntityList<QuoteOrderEntity> fetchQuoteOrdersCondition(int type, const std::optional<std::string>& condition);
-    bool removeQuoteOrder(int orderId);
+    [[nodiscard]] bool removeQuoteOrder(int orderId);
     void setQuoteOrdersUploaded(int orderId);
     std::optional<std::string> fetchQuoteOrdersDicString(int orderId);
-    void updateOrdeIDWithOrderNumberNewOrderID(const std::optional<std::string>& orderNumber, int newOrderID);
 
     // History stops being fetched once this many submitted orders over this
     // span are on the device.
@@ -79,6 +80,9 @@ public:
     static constexpr int kDeepHistoryCount = 60;
     static constexpr double kDeepHistorySpan = 15552000;
     static constexpr const char* kReachEnd = "reachEnd";
+    // The status an upload or history page is reported with when the server
+    // answered but the device could not store the answer.
+    static constexpr const char* kNotStored = "FAILED";
 
     // Order id 0 uploads every order not yet submitted.
     void startUploadQuoteOrder(int orderId);

@@ -623,7 +623,10 @@ void SyncModel::getFilesSyncTablesRespond(const std::shared_ptr<SyncFileTableRst
             }
         }
         if (marked) {
-            data->updateOldNewFlags();
+            if (!data->updateOldNewFlags()) {
+                NSLog("resetting the library's new-file flags failed");
+                m_fileSavesOk = false;
+            }
         } else {
             for (auto& file : files) {
                 if (auto previous = findOld(file.file_id))

@@ -73,7 +73,7 @@ TEST_F(OrderTables, ANewLineOfAStoredOrderJoinsThatOrderWithAFreshId)
     ASSERT_EQ(m->saveQuoteOrder(b), -2);
     // Order -1 is edited: a new line, saved the way the store saves.
     a->items.push_back(line(3, 3));
-    m->removeQuoteOrderItemsByQuoteOrderID(a->serial);
+    ASSERT_TRUE(m->removeQuoteOrderItemsByQuoteOrderID(a->serial));
     ASSERT_EQ(m->saveQuoteOrder(a), -1);
     EXPECT_EQ(lineIds(*m, -1).size(), 2u);
     EXPECT_EQ(lineIds(*m, -2).size(), 1u);

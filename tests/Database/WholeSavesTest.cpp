@@ -349,4 +349,38 @@ TEST_F(WholeSaves, AHistoryOrderThatCannotBeStoredKeepsTheCopyItWouldReplace)
     EXPECT_EQ(scalar("select customer_name from corvelle_quote_order where order_id = 1500"), "New");
 }
 
+// Choosing a default clears the old one and sets the new one together: a set
+// that is refused leaves the default the customer had.
+TEST_F(WholeSaves, ADefaultRefusedPartWayKeepsTheOldOne)
+{
+    auto m = dam();
+    LocalCustomerRecords shop = storedShop();
+    shop.addresses.push_back(address(-2, -1, "2 New Rd"));
+    shop.contacts.push_back(contact(-2, -1, "Bo"));
+    ASSERT_TRUE(m->saveLocalCustomer(shop));
+    struct Case {
+        const char* table;
+        const char* key;
+    };
+    for (const Case c :
+        { Case { "corvelle_customer_address", "id" }, Case { "corvelle_customer_contact", "contact_id" } }) {
+        SCOPED_TRACE(c.table);
+        auto choose = [&](int id) {
+            return std::string(c.key) == "id" ? m->updateAddressToDefaultIndexId(-1, id)
+                                              : m->updateContactToDefaultContact(-1, id);
+        };
+        const std::string defaults
+            = std::string("select group_concat(") + c.key + ") from " + c.table + " where isDefault = 1";
+        ASSERT_TRUE(choose(-1));
+        ASSERT_EQ(committed(defaults), -1);
+        ASSERT_TRUE(db()->executeUpdate(std::string("create temp trigger refuse_default before update of isDefault on ")
+            + c.table + " when new.isDefault = 1 begin select raise(abort, 'refused'); end"));
+        EXPECT_EQ(choose(-2), SaveResult::Kind::Failed);
+        EXPECT_EQ(committed(defaults), -1) << "the old default is kept";
+        ASSERT_TRUE(db()->executeUpdate("drop trigger refuse_default"));
+        EXPECT_EQ(choose(-2), SaveResult::Kind::Saved);
+        EXPECT_EQ(committed(defaults), -2);
+    }
+}
+
 }  // namespace

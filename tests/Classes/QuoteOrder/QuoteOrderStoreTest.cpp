@@ -183,7 +183,7 @@ TEST_F(QuoteOrderStoreTest, ACustomersServerIdReachesStoredAndOpenOrdersAndTheSc
     auto other = std::make_shared<corvelle_customer_Entity>();
     other->pid = -4;
     other->customer_id = 121;
-    store->updateOrderTable({ accepted, other });
+    ASSERT_TRUE(store->updateOrderTable({ accepted, other }));
 
     EXPECT_EQ(store->curQuoteOrder->customerId, 120);
     EXPECT_EQ(store->addQuoteOrder->customerId, 120);

@@ -1,5 +1,6 @@
 #include "QuoteOrderFixture.h"
 
+#include "Classes/Frame/Language.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Platform/Foundation/Clock.h"
@@ -70,6 +71,71 @@ TEST_F(QuoteOrderUploadTest, AnAcceptedOrderIsMarkedAndTakesTheServersIdWhileBad
     ASSERT_EQ(delegate->uploads.size(), 1u);
     EXPECT_EQ(delegate->uploads[0].first, "200");
     EXPECT_EQ(store->currentQuoteOrderId_, -1);
+}
+
+// The answer moves the order and its lines to the server's id and marks it
+// sent in one go: refused between the order and its lines, none of it is
+// stored, the salesperson is not told the order went, and the next upload
+// stores it whole.
+TEST_F(QuoteOrderUploadTest, AnAnswerRefusedPartWayLeavesTheOrderUnsentWithItsLines)
+{
+    auto order = storedOrder("Ann");
+    const int localId = order->serial;
+    const std::string answer = R"({"orders": [{"id": ")" + *order->number + R"(", "generateId": 812}]})";
+    auto where = [&](const std::string& what) {
+        return count("select " + what + " from corvelle_quote_order where order_number = '" + *order->number + "'");
+    };
+    auto linesOf = [&](int id) {
+        return count("select count(*) from corvelle_quote_order_item where order_id = " + std::to_string(id));
+    };
+    ASSERT_EQ(linesOf(localId), 1);
+    ASSERT_TRUE(db->executeUpdate("create temp trigger refuse_lines before update of order_id on "
+                                  "corvelle_quote_order_item begin select raise(abort, 'disk full'); end"));
+    frontDoor->replyTo(518, FakeFrontDoor::envelope("200", answer));
+    store->startUploadQuoteOrder(localId);
+    driver->settle();
+    EXPECT_EQ(where("order_id"), localId);
+    EXPECT_EQ(where("uploaded"), 0);
+    EXPECT_EQ(linesOf(localId), 1);
+    EXPECT_EQ(linesOf(812), 0);
+    ASSERT_EQ(delegate->uploads.size(), 1u);
+    EXPECT_EQ(delegate->uploads[0].first, QuoteOrderStore::kNotStored);
+    EXPECT_EQ(delegate->uploads[0].second, text("FAILED"));
+
+    ASSERT_TRUE(db->executeUpdate("drop trigger refuse_lines"));
+    store->startUploadQuoteOrder(localId);
+    driver->settle();
+    EXPECT_EQ(where("order_id"), 812);
+    EXPECT_EQ(where("uploaded"), 1);
+    EXPECT_EQ(linesOf(812), 1);
+    EXPECT_EQ(linesOf(localId), 0);
+    ASSERT_EQ(delegate->uploads.size(), 2u);
+    EXPECT_EQ(delegate->uploads[1].first, "200");
+}
+
+// A history page is stored whole: a line refused takes back its order and
+// the copy it replaced comes back, and the page is not reported as loaded.
+TEST_F(QuoteOrderUploadTest, AHistoryPageRefusedPartWayKeepsTheCopiesItWouldReplace)
+{
+    ASSERT_TRUE(db->executeUpdate("insert into corvelle_quote_order (order_id, order_number, customer_name, uploaded) "
+                                  "values (400, 'sales01_old', 'Before', 1)"));
+    ASSERT_TRUE(db->executeUpdate(
+        "insert into corvelle_quote_order_item (order_item_id, order_id, product_quantity) values (-1, 400, 3)"));
+    ASSERT_TRUE(db->executeUpdate("create temp trigger refuse_lines before insert on corvelle_quote_order_item "
+                                  "begin select raise(abort, 'disk full'); end"));
+    frontDoor->replyTo(265, FakeFrontDoor::envelope("200", R"({
+        "orders": [{"order_id": 501, "order_number": "sales01_old", "customer_name": "After"},
+                   {"order_id": 502, "order_number": "sales01_new", "customer_name": "New"}],
+        "items": [{"order_id": 501, "product_id": 7, "product_quantity": 2},
+                  {"order_id": 502, "product_id": 7, "product_quantity": 1}]})"));
+    store->getLastTenOrderHistory();
+    driver->settle();
+    EXPECT_EQ(db->stringForQuery("select group_concat(order_id || ':' || customer_name) from corvelle_quote_order"),
+        std::optional<std::string>("400:Before"))
+        << "only the old copy, as it was";
+    EXPECT_EQ(count("select product_quantity from corvelle_quote_order_item where order_id = 400"), 3);
+    ASSERT_EQ(delegate->histories.size(), 1u);
+    EXPECT_EQ(delegate->histories[0].first, QuoteOrderStore::kNotStored);
 }
 
 TEST_F(QuoteOrderUploadTest, OrdersMadeWithinOneSecondKeepNumbersOfTheirOwn)
@@ -267,7 +333,7 @@ TEST_F(QuoteOrderUploadTest, AHistoryPageReplacesLocalCopiesAndIsReported)
     }()));
     // Taken by the server earlier, so history's copy is the newer one.
     data->setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_old"));
-    data->updateOrderIDWithOrderNumberNewOrderID(std::string("sales01_old"), 400);
+    ASSERT_NE(data->updateOrderIDWithOrderNumberNewOrderID(std::string("sales01_old"), 400), 0);
     frontDoor->replyTo(265, FakeFrontDoor::envelope("200", R"({
         "orders": [{"order_id": 501, "order_number": "sales01_old", "customer_name": "After", "currency": "CNY"}],
         "items": [{"order_id": 501, "product_id": 7, "product_quantity": 2}]})"));
