@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -54,23 +55,27 @@ int quarterTurns(const AVStream* stream)
 }
 
 // The picture turned clockwise by `turns` quarters. Copied in small squares,
-// so that reading rows and writing columns both stay within the cache.
+// so that reading rows and writing columns both stay within the cache; each
+// step along a row or down a column moves the target by a fixed amount.
 Data turned(const Data& pixels, size_t width, size_t height, int turns)
 {
     Data out(pixels.size());
     const auto* from = reinterpret_cast<const uint32_t*>(pixels.data());
     auto* to = reinterpret_cast<uint32_t*>(out.data());
-    size_t outWidth = turns == 2 ? width : height;
-    constexpr size_t kSquare = 32;
-    for (size_t y0 = 0; y0 < height; y0 += kSquare) {
-        for (size_t x0 = 0; x0 < width; x0 += kSquare) {
-            size_t y1 = std::min(height, y0 + kSquare), x1 = std::min(width, x0 + kSquare);
-            for (size_t y = y0; y < y1; ++y) {
-                for (size_t x = x0; x < x1; ++x) {
-                    size_t tx = turns == 1 ? height - 1 - y : turns == 2 ? width - 1 - x : y;
-                    size_t ty = turns == 1 ? x : turns == 2 ? height - 1 - y : width - 1 - x;
-                    to[ty * outWidth + tx] = from[y * width + x];
-                }
+    auto w = static_cast<ptrdiff_t>(width), h = static_cast<ptrdiff_t>(height);
+    // Where the first pixel lands, and how far the target moves for one pixel right and one row down.
+    ptrdiff_t origin = turns == 1 ? h - 1 : turns == 2 ? h * w - 1 : (w - 1) * h;
+    ptrdiff_t right = turns == 1 ? h : turns == 2 ? -1 : -h;
+    ptrdiff_t down = turns == 1 ? -1 : turns == 2 ? -w : 1;
+    constexpr ptrdiff_t kSquare = 32;
+    for (ptrdiff_t y0 = 0; y0 < h; y0 += kSquare) {
+        for (ptrdiff_t x0 = 0; x0 < w; x0 += kSquare) {
+            ptrdiff_t y1 = std::min(h, y0 + kSquare), x1 = std::min(w, x0 + kSquare);
+            for (ptrdiff_t y = y0; y < y1; ++y) {
+                const uint32_t* source = from + y * w + x0;
+                uint32_t* target = to + origin + y * down + x0 * right;
+                for (ptrdiff_t x = x0; x < x1; ++x, ++source, target += right)
+                    *target = *source;
             }
         }
     }
