@@ -15,6 +15,18 @@
 class UITouch;
 class UIEvent;
 
+// The editing keys of a hardware keyboard, as a text input hears them.
+enum class UITextEditingKey {
+    Left,
+    Right,
+    Up,
+    Down,
+    LineStart,  // Home
+    LineEnd,  // End
+    DeleteForward,
+    SelectAll,
+};
+
 using UITouchSet = std::vector<std::shared_ptr<UITouch>>;
 
 class UIResponder : public SharedSelf<UIResponder> {
@@ -45,6 +57,12 @@ public:
     virtual bool acceptsTextInput() const { return false; }
     virtual void insertText(const std::string& text) { }
     virtual void deleteBackward() { }
+    // An editing key; `extendSelection` when Shift is held (for the moves).
+    virtual void handleEditingKey(UITextEditingKey key, bool extendSelection) { }
+    // The selected text, for a copy (empty when nothing is selected or the input hides its text).
+    virtual std::string selectedText() const { return {}; }
+    // Text from the clipboard, put in place of the selection.
+    virtual void paste(const std::string& text) { insertText(text); }
 
 protected:
     // Told when this object gained or lost first-responder status.

@@ -30,6 +30,7 @@ UITextField::UITextField(CGRect frame)
 void UITextField::setText(const std::string& text)
 {
     m_text = text;
+    m_caret.moveTo(m_text.size(), false);
     setNeedsDisplay();
 }
 
@@ -128,6 +129,7 @@ void UITextField::didTapAt(CGPoint point, UIEvent*)
         auto d = delegate();
         if (!d || d->textFieldShouldClear(*this)) {
             m_text.clear();
+            m_caret.moveTo(0, false);
             setNeedsDisplay();
             sendActionsForControlEvents(UIControlEventEditingChanged);
             NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification);
@@ -160,6 +162,8 @@ void UITextField::didBecomeFirstResponder()
     m_editing = true;
     if (m_clearsOnBegin)
         m_text.clear();
+    // Typing goes on at the end of what is there.
+    m_caret.moveTo(m_text.size(), false);
     setNeedsDisplay();
     setNeedsLayout();
     if (auto d = delegate())
@@ -193,6 +197,8 @@ void UITextField::replace(NSRange range, const std::string& replacement)
         d && !d->textFieldShouldChangeCharactersInRangeReplacementString(*this, range, replacement))
         return;
     m_text.replace(bytes.location, bytes.length, replacement);
+    m_caret.moveTo(bytes.location + replacement.size(), false);
+    m_caret.clampTo(m_text);
     setNeedsDisplay();
     sendActionsForControlEvents(UIControlEventEditingChanged);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification);
@@ -209,7 +215,7 @@ void UITextField::insertText(const std::string& text)
         size_t nl = text.find('\n', start);
         std::string piece = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         if (!piece.empty())
-            replace(NSMakeRange(NSString::length(m_text), 0), piece);
+            replaceSelection(piece);
         if (nl == std::string::npos)
             break;
         auto d = delegate();
@@ -225,13 +231,60 @@ void UITextField::insertText(const std::string& text)
     }
 }
 
+void UITextField::replaceSelection(const std::string& replacement)
+{
+    m_caret.clampTo(m_text);
+    replace(characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()), replacement);
+}
+
 void UITextField::deleteBackward()
 {
-    if (!m_editing || m_text.empty())
+    if (!m_editing)
         return;
-    size_t n = lastCharacterLength(m_text);
-    NSUInteger units = NSString::length(std::string_view(m_text).substr(m_text.size() - n));
-    replace(NSMakeRange(NSString::length(m_text) - units, units), "");
+    m_caret.clampTo(m_text);
+    if (!m_caret.hasSelection() && m_caret.caret() > 0)
+        m_caret.moveTo(previousCharacterBoundary(m_text, m_caret.caret()), true);
+    if (m_caret.hasSelection())
+        replaceSelection("");
+}
+
+void UITextField::handleEditingKey(UITextEditingKey key, bool extendSelection)
+{
+    if (!m_editing)
+        return;
+    m_caret.clampTo(m_text);
+    if (key == UITextEditingKey::DeleteForward) {
+        if (!m_caret.hasSelection() && m_caret.caret() < m_text.size())
+            m_caret.moveTo(nextCharacterBoundary(m_text, m_caret.caret()), true);
+        if (m_caret.hasSelection())
+            replaceSelection("");
+        return;
+    }
+    if (m_caret.applyMove(m_text, key, extendSelection, false))
+        setNeedsDisplay();
+}
+
+std::string UITextField::selectedText() const
+{
+    // A password is not given away through the clipboard.
+    if (!m_editing || m_secure || !m_caret.hasSelection() || m_caret.end() > m_text.size())
+        return {};
+    return m_text.substr(m_caret.start(), m_caret.end() - m_caret.start());
+}
+
+void UITextField::paste(const std::string& text)
+{
+    if (!m_editing)
+        return;
+    // One line: pasted line ends become spaces rather than returns.
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        line += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+    }
+    if (!line.empty() || m_caret.hasSelection())
+        replaceSelection(line);
 }
 
 void UITextField::drawRect(CGRect)
@@ -280,13 +333,34 @@ void UITextField::drawRect(CGRect)
     drawInRectWithFontLineBreakModeAlignment(
         shown, CGRectMake(r.origin.x, y, r.size.width, h), font, UILineBreakModeClip, m_alignment);
     if (m_editing) {
-        // The caret after the text.
-        CGFloat w = std::min(sizeWithFont(placeholder ? "" : shown, font).width, r.size.width);
-        CGFloat x = m_alignment == UITextAlignmentLeft ? r.origin.x + w
-            : m_alignment == UITextAlignmentRight      ? CGRectGetMaxX(r)
-                                                       : CGRectGetMidX(r) + w / 2;
-        UIColor::colorWithRedGreenBlueAlpha(0.26f, 0.42f, 0.95f, 1)->setFill();
-        CGContextFillRect(c, CGRectMake(x, y, 2, h));
+        // The caret, or the selection, where the text is; never outside the text's rectangle.
+        auto shownOffset = [&](size_t bytes) -> size_t {
+            if (placeholder)
+                return 0;
+            bytes = std::min(bytes, m_text.size());
+            if (!m_secure)
+                return bytes;
+            size_t count = 0;
+            for (size_t i = 0; i < bytes; ++i)
+                count += (static_cast<unsigned char>(m_text[i]) & 0xC0) != 0x80;
+            return count;
+        };
+        CGFloat full = placeholder ? 0 : sizeWithFont(shown, font).width;
+        CGFloat x0 = m_alignment == UITextAlignmentLeft ? r.origin.x
+            : m_alignment == UITextAlignmentRight       ? CGRectGetMaxX(r) - full
+                                                        : CGRectGetMidX(r) - full / 2;
+        auto xAt = [&](size_t bytes) {
+            CGFloat w = sizeWithFont(std::string_view(shown).substr(0, shownOffset(bytes)), font).width;
+            return std::clamp(x0 + w, r.origin.x, CGRectGetMaxX(r));
+        };
+        if (m_caret.hasSelection() && !placeholder) {
+            CGFloat from = xAt(m_caret.start()), to = xAt(m_caret.end());
+            UIColor::colorWithRedGreenBlueAlpha(0.26f, 0.42f, 0.95f, 0.3f)->setFill();
+            CGContextFillRect(c, CGRectMake(from, y, to - from, h));
+        } else {
+            UIColor::colorWithRedGreenBlueAlpha(0.26f, 0.42f, 0.95f, 1)->setFill();
+            CGContextFillRect(c, CGRectMake(xAt(m_caret.caret()), y, 2, h));
+        }
     }
     if (showsClearButton()) {
         UIColor::colorWithWhiteAlpha(0.7f, 1)->setFill();

@@ -6,11 +6,14 @@
 // characters, as the platform counts them, and its replacement), a return asks the delegate and sends the
 // did-end-on-exit event, and the clear button asks before emptying the
 // field. Editing ends when it resigns (if the delegate lets it). The
-// keyboard shows and hides with editing.
+// keyboard shows and hides with editing. A hardware keyboard's editing keys
+// move the caret and select; typing, deleting and pasting replace the
+// selection, each offered to the delegate like a typed key.
 
 #include "Platform/Foundation/NSRange.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UITextCaret.h"
 
 #include <optional>
 
@@ -185,6 +188,11 @@ public:
     bool acceptsTextInput() const override { return true; }
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void handleEditingKey(UITextEditingKey key, bool extendSelection) override;
+    std::string selectedText() const override;
+    void paste(const std::string& text) override;
+    // The selection as the platform counts characters (a caret is an empty range).
+    NSRange selectedRange() const { return characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()); }
 
     void layoutSubviews() override;
     void drawRect(CGRect rect) override;
@@ -198,6 +206,7 @@ protected:
 private:
     // Offers a replacement to the delegate and applies it when allowed.
     void replace(NSRange range, const std::string& replacement);
+    void replaceSelection(const std::string& replacement);
     bool viewShows(UITextFieldViewMode mode) const;
 
     std::string m_text;
@@ -217,6 +226,7 @@ private:
     CGFloat m_minimumFontSize = 0;
     bool m_secure = false;
     bool m_editing = false;
+    UITextCaret m_caret;
     std::weak_ptr<UITextFieldDelegate> m_delegate;
 };
 

@@ -20,6 +20,7 @@ UITextView::UITextView(CGRect frame)
 void UITextView::setText(const std::string& text)
 {
     m_text = text;
+    m_caret.moveTo(m_text.size(), false);
     updateContentSize();
     setNeedsDisplay();
 }
@@ -81,6 +82,7 @@ void UITextView::didBecomeFirstResponder()
 {
     auto keep = shared_from_this();
     m_editing = true;
+    m_caret.moveTo(m_text.size(), false);
     if (auto d = delegate())
         d->textViewDidBeginEditing(*this);
     UIKeyboard::textInputDidBeginEditing();
@@ -112,6 +114,8 @@ void UITextView::replace(NSRange range, const std::string& replacement)
     if (d && !d->textViewShouldChangeTextInRangeReplacementText(*this, range, replacement))
         return;
     m_text.replace(bytes.location, bytes.length, replacement);
+    m_caret.moveTo(bytes.location + replacement.size(), false);
+    m_caret.clampTo(m_text);
     updateContentSize();
     setNeedsDisplay();
     if (d)
@@ -119,19 +123,50 @@ void UITextView::replace(NSRange range, const std::string& replacement)
     NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidChangeNotification);
 }
 
+void UITextView::replaceSelection(const std::string& replacement)
+{
+    m_caret.clampTo(m_text);
+    replace(characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()), replacement);
+}
+
 void UITextView::insertText(const std::string& text)
 {
     if (m_editing && !text.empty())
-        replace(NSMakeRange(NSString::length(m_text), 0), text);
+        replaceSelection(text);
 }
 
 void UITextView::deleteBackward()
 {
-    if (!m_editing || m_text.empty())
+    if (!m_editing)
         return;
-    size_t n = lastCharacterLength(m_text);
-    NSUInteger units = NSString::length(std::string_view(m_text).substr(m_text.size() - n));
-    replace(NSMakeRange(NSString::length(m_text) - units, units), "");
+    m_caret.clampTo(m_text);
+    if (!m_caret.hasSelection() && m_caret.caret() > 0)
+        m_caret.moveTo(previousCharacterBoundary(m_text, m_caret.caret()), true);
+    if (m_caret.hasSelection())
+        replaceSelection("");
+}
+
+void UITextView::handleEditingKey(UITextEditingKey key, bool extendSelection)
+{
+    if (!m_editing)
+        return;
+    m_caret.clampTo(m_text);
+    if (key == UITextEditingKey::DeleteForward) {
+        if (!m_caret.hasSelection() && m_caret.caret() < m_text.size())
+            m_caret.moveTo(nextCharacterBoundary(m_text, m_caret.caret()), true);
+        if (m_caret.hasSelection())
+            replaceSelection("");
+        return;
+    }
+    if (m_caret.applyMove(m_text, key, extendSelection, true))
+        setNeedsDisplay();
+}
+
+std::string UITextView::selectedText() const
+{
+    if (!m_editing || !m_caret.hasSelection() || m_caret.end() > m_text.size())
+        return {};
+    return m_text.substr(m_caret.start(), m_caret.end() - m_caret.start());
 }
 
 void UITextView::drawRect(CGRect)

@@ -3,10 +3,13 @@
 // A scrolling block of wrapped text, editable or read only. Editing follows
 // the text field's rules: the delegate may refuse to begin or end and is
 // offered each change (a UTF-8 range and its replacement); a return inserts
-// a line end. The content height is the measured height of the text.
+// a line end. The content height is the measured height of the text. A
+// hardware keyboard's editing keys move the caret (up and down by lines of
+// the text) and select; typing, deleting and pasting replace the selection.
 
 #include "Platform/Foundation/NSRange.h"
 #include "Platform/UIKit/NSStringDrawing.h"
+#include "Platform/UIKit/UITextCaret.h"
 #include "Platform/UIKit/UIScrollView.h"
 
 class UITextView;
@@ -62,6 +65,10 @@ public:
     bool acceptsTextInput() const override { return m_editable; }
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void handleEditingKey(UITextEditingKey key, bool extendSelection) override;
+    std::string selectedText() const override;
+    // The selection as the platform counts characters (a caret is an empty range).
+    NSRange selectedRange() const { return characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()); }
 
     void setFrame(CGRect frame) override;
     void touchesEndedWithEvent(const UITouchSet& touches, UIEvent* event) override;
@@ -77,6 +84,7 @@ protected:
 
 private:
     void replace(NSRange range, const std::string& replacement);
+    void replaceSelection(const std::string& replacement);
     void updateContentSize();
 
     std::string m_text;
@@ -85,5 +93,6 @@ private:
     UITextAlignment m_alignment = UITextAlignmentLeft;
     bool m_editable = true;
     bool m_editing = false;
+    UITextCaret m_caret;
     std::weak_ptr<UITextViewDelegate> m_textDelegate;
 };

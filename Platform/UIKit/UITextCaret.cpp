@@ -1,0 +1,122 @@
+#include "Platform/UIKit/UITextCaret.h"
+
+#include "Platform/Foundation/NSString.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+size_t lineStart(const std::string& text, size_t at)
+{
+    size_t nl = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    return nl == std::string::npos ? 0 : nl + 1;
+}
+
+size_t lineEnd(const std::string& text, size_t at)
+{
+    size_t nl = text.find('\n', at);
+    return nl == std::string::npos ? text.size() : nl;
+}
+
+// The offset `characters` characters into the line starting at `start`, or its end.
+size_t intoLine(const std::string& text, size_t start, size_t characters)
+{
+    size_t end = lineEnd(text, start), at = start;
+    for (size_t i = 0; i < characters && at < end; ++i)
+        at = nextCharacterBoundary(text, at);
+    return at;
+}
+
+size_t charactersBetween(const std::string& text, size_t from, size_t to)
+{
+    size_t n = 0;
+    for (size_t i = from; i < to; ++i)
+        n += !isContinuation(text[i]);
+    return n;
+}
+
+}  // namespace
+
+size_t previousCharacterBoundary(const std::string& text, size_t at)
+{
+    at = std::min(at, text.size());
+    if (at == 0)
+        return 0;
+    --at;
+    while (at > 0 && isContinuation(text[at]))
+        --at;
+    return at;
+}
+
+size_t nextCharacterBoundary(const std::string& text, size_t at)
+{
+    if (at >= text.size())
+        return text.size();
+    ++at;
+    while (at < text.size() && isContinuation(text[at]))
+        ++at;
+    return at;
+}
+
+NSRange characterRangeOfBytes(const std::string& text, size_t from, size_t to)
+{
+    std::string_view view(text);
+    return NSMakeRange(NSString::length(view.substr(0, from)), NSString::length(view.substr(from, to - from)));
+}
+
+void UITextCaret::clampTo(const std::string& text)
+{
+    // Back onto a boundary, should the text have changed beneath.
+    auto fit = [&text](size_t at) {
+        at = std::min(at, text.size());
+        while (at > 0 && at < text.size() && isContinuation(text[at]))
+            --at;
+        return at;
+    };
+    m_caret = fit(m_caret);
+    m_anchor = fit(m_anchor);
+}
+
+bool UITextCaret::applyMove(const std::string& text, UITextEditingKey key, bool extend, bool multiline)
+{
+    switch (key) {
+    case UITextEditingKey::Left:
+        // Without Shift, a selection collapses to its start rather than moving.
+        moveTo(!extend && hasSelection() ? start() : previousCharacterBoundary(text, m_caret), extend);
+        return true;
+    case UITextEditingKey::Right:
+        moveTo(!extend && hasSelection() ? end() : nextCharacterBoundary(text, m_caret), extend);
+        return true;
+    case UITextEditingKey::Up:
+    case UITextEditingKey::Down: {
+        bool up = key == UITextEditingKey::Up;
+        if (!multiline) {
+            moveTo(up ? 0 : text.size(), extend);
+            return true;
+        }
+        size_t start = lineStart(text, m_caret);
+        size_t column = charactersBetween(text, start, m_caret);
+        if (up)
+            moveTo(start == 0 ? 0 : intoLine(text, lineStart(text, start - 1), column), extend);
+        else {
+            size_t end = lineEnd(text, m_caret);
+            moveTo(end == text.size() ? end : intoLine(text, end + 1, column), extend);
+        }
+        return true;
+    }
+    case UITextEditingKey::LineStart:
+        moveTo(multiline ? lineStart(text, m_caret) : 0, extend);
+        return true;
+    case UITextEditingKey::LineEnd:
+        moveTo(multiline ? lineEnd(text, m_caret) : text.size(), extend);
+        return true;
+    case UITextEditingKey::SelectAll:
+        select(0, text.size());
+        return true;
+    case UITextEditingKey::DeleteForward:
+        return false;
+    }
+    return false;
+}

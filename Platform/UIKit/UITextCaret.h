@@ -1,0 +1,50 @@
+#pragma once
+
+// Where typing goes in a text input: a caret and the anchor a selection
+// reaches back to, both as byte offsets into the UTF-8 text, always on a
+// character's boundary. Typing replaces the selection; with none it goes in
+// at the caret.
+
+#include "Platform/Foundation/NSRange.h"
+#include "Platform/UIKit/UIResponder.h"
+
+#include <cstddef>
+#include <string>
+
+class UITextCaret {
+public:
+    size_t caret() const { return m_caret; }
+    size_t anchor() const { return m_anchor; }
+    size_t start() const { return m_caret < m_anchor ? m_caret : m_anchor; }
+    size_t end() const { return m_caret < m_anchor ? m_anchor : m_caret; }
+    bool hasSelection() const { return m_caret != m_anchor; }
+
+    // Moves the caret; the anchor stays when extending the selection.
+    void moveTo(size_t at, bool extend)
+    {
+        m_caret = at;
+        if (!extend)
+            m_anchor = at;
+    }
+    void select(size_t from, size_t to)
+    {
+        m_anchor = from;
+        m_caret = to;
+    }
+    // Kept inside the text after it changed under the caret.
+    void clampTo(const std::string& text);
+
+    // Applies a moving key to `text` (one line unless `multiline`); false for
+    // keys that are not moves.
+    bool applyMove(const std::string& text, UITextEditingKey key, bool extend, bool multiline);
+
+private:
+    size_t m_caret = 0;
+    size_t m_anchor = 0;
+};
+
+// The byte offset of the character boundary before or after `at` in UTF-8 `text`.
+size_t previousCharacterBoundary(const std::string& text, size_t at);
+size_t nextCharacterBoundary(const std::string& text, size_t at);
+// The byte range [from, to) of `text` as the platform counts characters.
+NSRange characterRangeOfBytes(const std::string& text, size_t from, size_t to);

@@ -1,0 +1,142 @@
+#include "WindowFixture.h"
+
+#include "Platform/Foundation/NSString.h"
+#include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UITextView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Key = UITextEditingKey;
+
+// Every change a field is offered, and a refusal of any that would make it longer than `limit`.
+struct Offers : UITextFieldDelegate, UITextViewDelegate {
+    std::vector<std::pair<NSRange, std::string>> seen;
+    size_t limit = 100;
+    bool offer(const std::string& text, NSRange range, const std::string& replacement)
+    {
+        seen.push_back({ range, replacement });
+        return NSString::length(text) - range.length + NSString::length(replacement) <= limit;
+    }
+    bool textFieldShouldChangeCharactersInRangeReplacementString(
+        UITextField& f, NSRange range, const std::string& replacement) override
+    {
+        return offer(f.text(), range, replacement);
+    }
+    bool textViewShouldChangeTextInRangeReplacementText(
+        UITextView& v, NSRange range, const std::string& replacement) override
+    {
+        return offer(v.text(), range, replacement);
+    }
+};
+
+using TextEditingTest = WindowTest;
+
+// One step of a person at the keys: a move (Shift held or not), typing, a
+// deletion or a paste.
+struct Step {
+    enum { Move, Type, Back, Paste } kind;
+    Key key = Key::Left;
+    bool shift = false;
+    std::string text = {};
+};
+Step move(Key k, bool shift = false) { return { Step::Move, k, shift }; }
+Step type(std::string t) { return { Step::Type, Key::Left, false, std::move(t) }; }
+Step back() { return { Step::Back }; }
+Step paste(std::string t) { return { Step::Paste, Key::Left, false, std::move(t) }; }
+
+void run(UIResponder& input, const std::vector<Step>& steps)
+{
+    for (const auto& s : steps) {
+        switch (s.kind) {
+        case Step::Move:
+            input.handleEditingKey(s.key, s.shift);
+            break;
+        case Step::Type:
+            input.insertText(s.text);
+            break;
+        case Step::Back:
+            input.deleteBackward();
+            break;
+        case Step::Paste:
+            input.paste(s.text);
+            break;
+        }
+    }
+}
+
+TEST_F(TextEditingTest, FieldKeysMoveSelectAndReplaceThroughTheDelegate)
+{
+    // "é" is two bytes but one character: ranges are offered in characters.
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::string text;
+        NSRange selection;
+        std::pair<NSRange, std::string> lastOffer;
+    } cases[] = {
+        { "typing at the caret", { move(Key::Left), move(Key::Left), type("X") }, "caXfé", { 3, 0 },
+            { { 2, 0 }, "X" } },
+        { "select all, then typing replaces", { move(Key::SelectAll), type("new") }, "new", { 3, 0 },
+            { { 0, 4 }, "new" } },
+        { "shift-selection removed by backspace",
+            { move(Key::LineStart), move(Key::Right), move(Key::Right, true), move(Key::Right, true), back() }, "cé",
+            { 1, 0 }, { { 1, 2 }, "" } },
+        { "delete forward at the caret", { move(Key::Up), move(Key::DeleteForward) }, "afé", { 0, 0 },
+            { { 0, 1 }, "" } },
+        { "a selection collapses to its end on Right",
+            { move(Key::Left, true), move(Key::Left, true), move(Key::Right), type("!") }, "café!", { 5, 0 },
+            { { 4, 0 }, "!" } },
+        { "backspace takes a whole character", { back() }, "caf", { 3, 0 }, { { 3, 1 }, "" } },
+        { "a paste is one line", { move(Key::LineEnd), paste("a\r\nb\nc") }, "caféa b c", { 9, 0 },
+            { { 4, 0 }, "a b c" } },
+        { "a refused paste leaves all as it was", { move(Key::SelectAll), paste(std::string(101, 'x')) }, "café",
+            { 0, 4 }, { { 0, 4 }, std::string(101, 'x') } },
+    };
+    for (const auto& c : cases) {
+        auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
+        auto offers = std::make_shared<Offers>();
+        field->setDelegate(offers);
+        field->setText("café");
+        window->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        run(*field, c.steps);
+        EXPECT_EQ(field->text(), c.text) << c.name;
+        EXPECT_EQ(field->selectedRange(), c.selection) << c.name;
+        ASSERT_FALSE(offers->seen.empty()) << c.name;
+        EXPECT_EQ(offers->seen.back(), c.lastOffer) << c.name;
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+}
+
+TEST_F(TextEditingTest, APasswordIsNeverCopiedAndTextViewsMoveByLines)
+{
+    auto password = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
+    password->setSecureTextEntry(true);
+    password->setText("secret");
+    window->addSubview(password);
+    ASSERT_TRUE(password->becomeFirstResponder());
+    password->handleEditingKey(Key::SelectAll, false);
+    EXPECT_EQ(password->selectedRange(), NSMakeRange(0, 6));
+    EXPECT_EQ(password->selectedText(), "");
+
+    auto notes = std::make_shared<UITextView>(CGRectMake(10, 60, 300, 200));
+    auto offers = std::make_shared<Offers>();
+    notes->setDelegate(std::weak_ptr<UITextViewDelegate>(offers));
+    notes->setText("first line\nsé\nthird");
+    window->addSubview(notes);
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    // From the end of "third": up to the end of the shorter "sé", then up to that column.
+    run(*notes, { move(Key::Up), move(Key::Up) });
+    EXPECT_EQ(notes->selectedRange(), NSMakeRange(2, 0));
+    run(*notes, { move(Key::LineEnd, true) });
+    EXPECT_EQ(notes->selectedText(), "rst line");
+    run(*notes, { move(Key::Down), move(Key::LineStart), move(Key::Down, true), back() });
+    EXPECT_EQ(notes->text(), "first line\nthird");
+    EXPECT_EQ(offers->seen.back(), (std::pair<NSRange, std::string> { { 11, 3 }, "" }));
+    EXPECT_EQ(notes->selectedRange(), NSMakeRange(11, 0));
+}
+
+}  // namespace
