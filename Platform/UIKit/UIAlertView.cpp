@@ -217,3 +217,11 @@ void UIAlertView::userClickedButtonAtIndex(long index)
     if (m_visible)
         finishDismiss(index, true);
 }
+
+bool UIAlertView::handleEscapeKey()
+{
+    if (!m_visible || m_cancelIndex < 0 || m_cancelIndex >= numberOfButtons())
+        return false;
+    userClickedButtonAtIndex(m_cancelIndex);
+    return true;
+}

@@ -5,7 +5,8 @@
 // order), shown over a dimming view that keeps touches from what is behind.
 // A user's tap on a button tells the delegate of the click, then of the
 // dismissal; a dismissal by code tells only of the dismissal. The did-present
-// and did-dismiss calls come after the transition on the clock.
+// and did-dismiss calls come after the transition on the clock. The Escape
+// key clicks the cancel button.
 
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UILabel.h"
@@ -52,6 +53,8 @@ public:
     void dismissWithClickedButtonIndexAnimated(long index, bool animated);
     // A user's tap on button `index`.
     void userClickedButtonAtIndex(long index);
+    // Escape is a click on the cancel button, when there is one.
+    bool handleEscapeKey() override;
 
     // The button views, by index.
     std::shared_ptr<UIButton> buttonAtIndex(long index) const;

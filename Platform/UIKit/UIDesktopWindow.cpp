@@ -6,14 +6,20 @@
 #include "Platform/Foundation/NSTimer.h"
 #include "Platform/QuartzCore/CALayer.h"
 #include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIViewRendering.h"
 #include "Platform/UIKit/UIWindow.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #define CORVELLE_HAS_X11 1
@@ -26,6 +32,9 @@ struct UIDesktopWindowConnection {
     ::Window window = 0;
     GC gc = nullptr;
     Atom deleteMessage = 0;
+    Atom clipboard = 0;
+    Atom utf8 = 0;
+    Atom targets = 0;
     int width = 0;
     int height = 0;
     RunLoopSourceRef source;
@@ -73,7 +82,15 @@ std::unique_ptr<UIDesktopWindow> UIDesktopWindow::open(const std::shared_ptr<UIW
     XSetWMNormalHints(x->display, x->window, &hints);
     XSelectInput(x->display, x->window,
         ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | KeyPressMask | StructureNotifyMask);
+    // The window takes the keyboard when the window manager gives it the focus.
+    XWMHints wmHints {};
+    wmHints.flags = InputHint;
+    wmHints.input = True;
+    XSetWMHints(x->display, x->window, &wmHints);
     x->deleteMessage = XInternAtom(x->display, "WM_DELETE_WINDOW", False);
+    x->clipboard = XInternAtom(x->display, "CLIPBOARD", False);
+    x->utf8 = XInternAtom(x->display, "UTF8_STRING", False);
+    x->targets = XInternAtom(x->display, "TARGETS", False);
     XSetWMProtocols(x->display, x->window, &x->deleteMessage, 1);
     x->gc = XCreateGC(x->display, x->window, 0, nullptr);
     XMapWindow(x->display, x->window);
@@ -81,10 +98,12 @@ std::unique_ptr<UIDesktopWindow> UIDesktopWindow::open(const std::shared_ptr<UIW
     std::unique_ptr<UIDesktopWindow> out(new UIDesktopWindow);
     out->m_x = std::move(x);
     out->m_window = window;
+    // The desktop's keyboard is attached: nothing on screen makes room for another.
+    UIKeyboard::setHardwareKeyboardAttached(true);
     return out;
 }
 
-UIDesktopWindow::~UIDesktopWindow() = default;
+UIDesktopWindow::~UIDesktopWindow() { UIKeyboard::setHardwareKeyboardAttached(false); }
 
 unsigned long UIDesktopWindow::windowId() const { return m_x ? m_x->window : 0; }
 
@@ -145,6 +164,8 @@ bool UIDesktopWindow::processEvents()
             if (e.xbutton.button == Button1) {
                 m_pressed = true;
                 window->handleTouch(1, UITouchPhaseBegan, CGPointMake(e.xbutton.x, e.xbutton.y));
+            } else {
+                handleWheel(e.xbutton.button, e.xbutton.state, e.xbutton.x, e.xbutton.y);
             }
             break;
         case MotionNotify:
@@ -157,18 +178,19 @@ bool UIDesktopWindow::processEvents()
                 window->handleTouch(1, UITouchPhaseEnded, CGPointMake(e.xbutton.x, e.xbutton.y));
             }
             break;
-        case KeyPress: {
-            char text[32] = {};
-            KeySym key = 0;
-            int n = XLookupString(&e.xkey, text, sizeof text - 1, &key, nullptr);
-            if (key == XK_Return || key == XK_KP_Enter)
-                window->handleReturnKey();
-            else if (key == XK_BackSpace)
-                window->handleBackspace();
-            else if (n > 0 && static_cast<unsigned char>(text[0]) >= 0x20)
-                window->handleText(std::string(text, static_cast<size_t>(n)));
+        case KeyPress:
+            handleKey(&e);
             break;
-        }
+        case SelectionRequest:
+            answerSelectionRequest(&e);
+            break;
+        case SelectionClear:
+            if (e.xselectionclear.selection == m_x->clipboard)
+                m_clipboard.clear();
+            break;
+        case SelectionNotify:
+            receivePaste(&e);
+            break;
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) == m_x->deleteMessage)
                 m_closed = true;
@@ -180,6 +202,363 @@ bool UIDesktopWindow::processEvents()
     if (expose && !m_closed)
         redraw();
     return !m_closed;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, unsigned long c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The character a key types, as UTF-8 (empty for keys that type none). Key
+// symbols of Latin-1 are their own code points, and others carry theirs.
+std::string typedText(KeySym key)
+{
+    std::string out;
+    if ((key >= 0x20 && key <= 0x7E) || (key >= 0xA0 && key <= 0xFF))
+        appendUtf8(out, key);
+    else if ((key & 0xFF000000) == 0x01000000 && (key & 0xFFFFFF) >= 0xA0 && (key & 0xFFFFFF) <= 0x10FFFF)
+        appendUtf8(out, key & 0xFFFFFF);
+    return out;
+}
+
+// Text from another program, kept to whole UTF-8 characters and the control
+// characters text has (line ends, tabs): nothing else reaches the inputs.
+// Latin-1 text is converted.
+std::string cleanPastedText(const unsigned char* data, size_t size, bool latin1)
+{
+    std::string out;
+    for (size_t i = 0; i < size;) {
+        unsigned char b = data[i];
+        if (b == '\r') {
+            // Line ends of every kind become the one the inputs know.
+            out += '\n';
+            i += i + 1 < size && data[i + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        if (latin1 || b < 0x80) {
+            if ((b >= 0x20 && b != 0x7F) || b == '\n' || b == '\t' || b >= 0xA0)
+                appendUtf8(out, b);
+            ++i;
+            continue;
+        }
+        size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        bool whole = n > 0 && i + n <= size;
+        unsigned long c = n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+        for (size_t k = 1; whole && k < n; ++k) {
+            whole = (data[i + k] & 0xC0) == 0x80;
+            c = (c << 6) | (data[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode are not characters.
+        whole = whole && !(n == 3 && c < 0x800) && !(n == 4 && (c < 0x10000 || c > 0x10FFFF))
+            && !(c >= 0xD800 && c <= 0xDFFF);
+        if (whole) {
+            out.append(reinterpret_cast<const char*>(data + i), n);
+            i += n;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isShownAndTouchable(const UIView& v) { return !v.isHidden() && v.alpha() > 0.01f && v.isUserInteractionEnabled(); }
+
+void collectTextInputs(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIView>>& out)
+{
+    if (!isShownAndTouchable(*view))
+        return;
+    if (view->acceptsTextInput() && view->canBecomeFirstResponder()) {
+        out.push_back(view);
+        return;
+    }
+    for (auto& sub : view->subviews())
+        collectTextInputs(sub, out);
+}
+
+// The text inputs a person sees on the window, in reading order: rows from
+// the top, left to right within a row. One covered by something in front
+// (an alert's dimming, another screen) is not among them.
+std::vector<std::shared_ptr<UIView>> textInputsInReadingOrder(UIWindow& window)
+{
+    std::vector<std::shared_ptr<UIView>> all;
+    collectTextInputs(window.protect<UIView>(), all);
+    struct Placed {
+        std::shared_ptr<UIView> view;
+        CGRect frame;
+    };
+    std::vector<Placed> placed;
+    CGRect visible = window.bounds();
+    for (auto& v : all) {
+        CGRect f = v->convertRectToView(v->bounds(), &window);
+        CGPoint probe = CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f));
+        if (!CGRectContainsPoint(visible, probe))
+            continue;
+        auto hit = window.hitTestWithEvent(probe, nullptr);
+        bool reachable = false;
+        for (auto h = hit; h && !reachable; h = h->superview())
+            reachable = h == v;
+        if (reachable)
+            placed.push_back({ v, f });
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+        [](const Placed& a, const Placed& b) { return a.frame.origin.y < b.frame.origin.y; });
+    // Inputs whose tops lie within a few points of a row's first make one row.
+    const CGFloat rowSlack = 8;
+    for (size_t row = 0; row < placed.size();) {
+        size_t end = row + 1;
+        while (end < placed.size() && placed[end].frame.origin.y - placed[row].frame.origin.y <= rowSlack)
+            ++end;
+        std::stable_sort(placed.begin() + static_cast<long>(row), placed.begin() + static_cast<long>(end),
+            [](const Placed& a, const Placed& b) { return a.frame.origin.x < b.frame.origin.x; });
+        row = end;
+    }
+    std::vector<std::shared_ptr<UIView>> out;
+    for (auto& p : placed)
+        out.push_back(p.view);
+    return out;
+}
+
+void moveFocus(UIWindow& window, bool backward)
+{
+    auto inputs = textInputsInReadingOrder(window);
+    if (inputs.empty())
+        return;
+    auto current = UIResponder::currentFirstResponder();
+    long n = static_cast<long>(inputs.size());
+    long at = -1;
+    for (long i = 0; i < n; ++i)
+        if (inputs[static_cast<size_t>(i)] == current)
+            at = i;
+    // The next input that lets itself be focused; one whose delegate refuses is passed over.
+    for (long step = 1; step <= n; ++step) {
+        long i = at < 0 ? (backward ? n - step : step - 1) : ((at + (backward ? -step : step)) % n + n) % n;
+        auto& candidate = inputs[static_cast<size_t>(i)];
+        if (candidate == current || candidate->becomeFirstResponder())
+            return;
+    }
+}
+
+}  // namespace
+
+void UIDesktopWindow::handleWheel(unsigned button, unsigned state, double x, double y)
+{
+    auto window = m_window.lock();
+    if (!window || button < Button4 || button > 7)
+        return;
+    // Buttons 4 and 5 are the wheel up and down, 6 and 7 left and right.
+    CGFloat step = static_cast<CGFloat>(kWheelStep);
+    CGPoint delta = button == Button4 ? CGPointMake(0, -step)
+        : button == Button5           ? CGPointMake(0, step)
+        : button == 6                 ? CGPointMake(-step, 0)
+                                      : CGPointMake(step, 0);
+    if ((state & ShiftMask) && delta.x == 0)
+        delta = CGPointMake(delta.y, 0);
+    for (auto v = window->hitTestWithEvent(CGPointMake(x, y), nullptr); v; v = v->superview()) {
+        auto scroll = std::dynamic_pointer_cast<UIScrollView>(v);
+        if (scroll && scroll->canScrollByWheel(delta)) {
+            scroll->scrollByWheel(delta);
+            return;
+        }
+    }
+}
+
+void UIDesktopWindow::handleKey(const void* event)
+{
+    auto window = m_window.lock();
+    if (!window)
+        return;
+    XKeyEvent key = static_cast<const XEvent*>(event)->xkey;
+    char text[32] = {};
+    KeySym sym = 0;
+    XLookupString(&key, text, sizeof text - 1, &sym, nullptr);
+    bool shift = key.state & ShiftMask;
+    bool control = key.state & ControlMask;
+    auto responder = UIResponder::currentFirstResponder();
+    auto input = responder && responder->acceptsTextInput() ? responder : nullptr;
+    auto edit = [&](UITextEditingKey k) {
+        if (input)
+            input->handleEditingKey(k, shift);
+    };
+    switch (sym) {
+    case XK_Return:
+    case XK_KP_Enter:
+        window->handleReturnKey();
+        return;
+    case XK_BackSpace:
+        window->handleBackspace();
+        return;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        moveFocus(*window, shift || sym == XK_ISO_Left_Tab);
+        return;
+    case XK_Escape: {
+        // The front-most of the window's own layers that answers it.
+        auto layers = window->subviews();
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+            if (!(*it)->isHidden() && (*it)->handleEscapeKey())
+                return;
+        return;
+    }
+    case XK_Left:
+    case XK_KP_Left:
+        edit(UITextEditingKey::Left);
+        return;
+    case XK_Right:
+    case XK_KP_Right:
+        edit(UITextEditingKey::Right);
+        return;
+    case XK_Up:
+    case XK_KP_Up:
+        edit(UITextEditingKey::Up);
+        return;
+    case XK_Down:
+    case XK_KP_Down:
+        edit(UITextEditingKey::Down);
+        return;
+    case XK_Home:
+    case XK_KP_Home:
+        edit(UITextEditingKey::LineStart);
+        return;
+    case XK_End:
+    case XK_KP_End:
+        edit(UITextEditingKey::LineEnd);
+        return;
+    case XK_Delete:
+    case XK_KP_Delete:
+        edit(UITextEditingKey::DeleteForward);
+        return;
+    default:
+        break;
+    }
+    if (control) {
+        // The letter keys as unshifted, whatever the modifiers made of them.
+        KeySym base = XLookupKeysym(&key, 0);
+        if (base == XK_a && input)
+            input->handleEditingKey(UITextEditingKey::SelectAll, false);
+        else if (base == XK_c || base == XK_x)
+            copySelection(base == XK_x, key.time);
+        else if (base == XK_v && input)
+            requestPaste(key.time);
+        return;
+    }
+    std::string typed = typedText(sym);
+    if (!typed.empty())
+        window->handleText(typed);
+}
+
+void UIDesktopWindow::copySelection(bool cut, unsigned long time)
+{
+    auto responder = UIResponder::currentFirstResponder();
+    if (!responder || !responder->acceptsTextInput())
+        return;
+    std::string text = responder->selectedText();
+    if (text.empty())
+        return;
+    XSetSelectionOwner(m_x->display, m_x->clipboard, m_x->window, time);
+    if (XGetSelectionOwner(m_x->display, m_x->clipboard) != m_x->window)
+        return;
+    m_clipboard = std::move(text);
+    // The selection goes as a typed deletion does, if the input's delegate lets it.
+    if (cut)
+        responder->deleteBackward();
+}
+
+void UIDesktopWindow::requestPaste(unsigned long time)
+{
+    // Each paste has a property of its own, so that two in flight never read each other's text.
+    constexpr unsigned kProperties = 8;
+    std::string name = "CORVELLE_PASTE_" + std::to_string(m_pasteCount++ % kProperties);
+    Atom property = XInternAtom(m_x->display, name.c_str(), False);
+    // An owner that never answered leaves its requests here: the oldest go.
+    while (m_pastes.size() >= kProperties)
+        m_pastes.pop_front();
+    m_pastes.push_back({ property, UIResponder::currentFirstResponder() });
+    // The owner (this window too) answers through the server; the text arrives as a SelectionNotify.
+    XDeleteProperty(m_x->display, m_x->window, property);
+    XConvertSelection(m_x->display, m_x->clipboard, m_x->utf8, property, m_x->window, time);
+    XFlush(m_x->display);
+}
+
+void UIDesktopWindow::answerSelectionRequest(const void* event)
+{
+    const XSelectionRequestEvent& request = static_cast<const XEvent*>(event)->xselectionrequest;
+    XEvent reply {};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = request.display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    // Old clients name no property: the target's name is used then.
+    Atom property = request.property == None ? request.target : request.property;
+    // What fits in one request is given; a bigger transfer would need the incremental protocol.
+    size_t limit = static_cast<size_t>(XMaxRequestSize(m_x->display)) * 4 - 64;
+    if (request.selection == m_x->clipboard && request.owner == m_x->window && !m_clipboard.empty()) {
+        if (request.target == m_x->targets) {
+            Atom offered[] = { m_x->targets, m_x->utf8 };
+            XChangeProperty(m_x->display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(offered), 2);
+            reply.xselection.property = property;
+        } else if (request.target == m_x->utf8 && m_clipboard.size() <= limit) {
+            XChangeProperty(m_x->display, request.requestor, property, m_x->utf8, 8, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(m_clipboard.data()), static_cast<int>(m_clipboard.size()));
+            reply.xselection.property = property;
+        }
+    }
+    XSendEvent(m_x->display, request.requestor, False, NoEventMask, &reply);
+    XFlush(m_x->display);
+}
+
+void UIDesktopWindow::receivePaste(const void* event)
+{
+    const XSelectionEvent& notice = static_cast<const XEvent*>(event)->xselection;
+    if (notice.selection != m_x->clipboard || notice.requestor != m_x->window || m_pastes.empty())
+        return;
+    // Owners answer in the order asked; a refusal names no property.
+    Paste paste = m_pastes.front();
+    m_pastes.pop_front();
+    auto target = paste.target.lock();
+    if (notice.property == None)
+        return;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(m_x->display, m_x->window, notice.property, 0, LONG_MAX / 4, True, AnyPropertyType,
+        &type, &format, &count, &after, &data);
+    std::string text;
+    if (status == Success && data && format == 8 && (type == m_x->utf8 || type == XA_STRING))
+        text = cleanPastedText(data, count, type == XA_STRING);
+    if (data)
+        XFree(data);
+    // Only into the input that asked, and only while it still has the keys.
+    if (!text.empty() && target && target == UIResponder::currentFirstResponder() && target->acceptsTextInput())
+        target->paste(text);
+}
+
+bool UIDesktopWindow::processEventsAfterRoundTrip()
+{
+    if (m_closed)
+        return false;
+    XSync(m_x->display, False);
+    return processEvents();
 }
 
 void UIDesktopWindow::attachToMainRunLoop()
@@ -231,8 +610,15 @@ UIDesktopWindow::~UIDesktopWindow() = default;
 unsigned long UIDesktopWindow::windowId() const { return 0; }
 void UIDesktopWindow::redraw() { }
 bool UIDesktopWindow::processEvents() { return false; }
+bool UIDesktopWindow::processEventsAfterRoundTrip() { return false; }
 void UIDesktopWindow::attachToMainRunLoop() { }
 void UIDesktopWindow::handleQueuedEventsLater() { }
+void UIDesktopWindow::handleKey(const void*) { }
+void UIDesktopWindow::handleWheel(unsigned, unsigned, double, double) { }
+void UIDesktopWindow::copySelection(bool, unsigned long) { }
+void UIDesktopWindow::requestPaste(unsigned long) { }
+void UIDesktopWindow::answerSelectionRequest(const void*) { }
+void UIDesktopWindow::receivePaste(const void*) { }
 std::shared_ptr<UIImage> UIDesktopWindow::captureFromServer() const { return nullptr; }
 
 #endif

@@ -12,6 +12,7 @@
 namespace {
 
 bool s_visible = false;
+bool s_hardware = false;
 // The "did" notices of the animation under way, posted when it ends.
 std::shared_ptr<NSTimer> s_pending;
 std::function<void()> s_pendingNotices;
@@ -73,9 +74,21 @@ bool UIKeyboard::isVisible() { return s_visible; }
 
 CGRect UIKeyboard::shownFrame() { return CGRectMake(0, 768 - kHeight, 1024, kHeight); }
 
+bool UIKeyboard::isHardwareKeyboardAttached() { return s_hardware; }
+
+void UIKeyboard::setHardwareKeyboardAttached(bool attached)
+{
+    // An on-screen keyboard up when one is attached goes away as it would on its own.
+    if (attached && s_visible) {
+        s_visible = false;
+        animate(UIKeyboardWillHideNotification, UIKeyboardDidHideNotification, shownFrame(), hiddenFrame());
+    }
+    s_hardware = attached;
+}
+
 void UIKeyboard::textInputDidBeginEditing()
 {
-    if (s_visible)
+    if (s_visible || s_hardware)
         return;
     s_visible = true;
     animate(UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, hiddenFrame(), shownFrame());
@@ -98,6 +111,7 @@ void UIKeyboard::reset()
     s_pending.reset();
     s_pendingNotices = nullptr;
     s_visible = false;
+    s_hardware = false;
     UITextInputMode::currentInputMode().setPrimaryLanguage("en-US");
 }
 

@@ -8,7 +8,10 @@
 // when its animation has run on the main loop's clock. Keys
 // themselves come from the window (typed by a person or the test driver).
 // The current input mode's language can be set (a Chinese keyboard is taller
-// on the platform; screens read the language, not the height).
+// on the platform; screens read the language, not the height). With a
+// hardware keyboard attached (the desktop's, while the application has a
+// window on a display) no keyboard covers the screen: it never shows and no
+// notice is posted, so the screens that make room for one move nothing.
 
 #include "Platform/QuartzCore/CAGeometry.h"
 
@@ -36,6 +39,9 @@ public:
     // Told by text inputs as they begin and end editing.
     static void textInputDidBeginEditing();
     static void textInputDidEndEditing();
+    // A hardware keyboard takes the place of the on-screen one while attached.
+    static bool isHardwareKeyboardAttached();
+    static void setHardwareKeyboardAttached(bool attached);
     // Forgets the state (tests start afresh).
     static void reset();
 };

@@ -33,6 +33,15 @@ public:
         if (auto owner = m_owner.lock())
             owner->userTouchedOutside();
     }
+    // Escape closes the pop-over as a touch outside would.
+    bool handleEscapeKey() override
+    {
+        auto owner = m_owner.lock();
+        if (!owner || !owner->isPopoverVisible())
+            return false;
+        owner->userTouchedOutside();
+        return true;
+    }
     void touchesMovedWithEvent(const UITouchSet&, UIEvent*) override { }
     void touchesEndedWithEvent(const UITouchSet&, UIEvent*) override { }
     void touchesCancelledWithEvent(const UITouchSet&, UIEvent*) override { }

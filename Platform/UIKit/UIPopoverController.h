@@ -2,8 +2,8 @@
 
 // A pop-over: a controller's view in a box that points with an arrow at a
 // rectangle of some view, over a clear layer that takes every touch outside
-// the box (except on the pass-through views). A touch there asks the
-// delegate, dismisses the pop-over and tells the delegate it did; a
+// the box (except on the pass-through views). A touch there (or the Escape
+// key) asks the delegate, dismisses the pop-over and tells the delegate it did; a
 // dismissal by code tells nobody. The box goes below, above, right of or
 // left of the rectangle, the first of these the permitted arrows allow that
 // has room, and is kept inside the window.

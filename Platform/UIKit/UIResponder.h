@@ -64,6 +64,10 @@ public:
     // Text from the clipboard, put in place of the selection.
     virtual void paste(const std::string& text) { insertText(text); }
 
+    // The Escape key, offered to what is on screen from the front: an alert
+    // or pop-over closes as its cancel would and answers true.
+    virtual bool handleEscapeKey() { return false; }
+
 protected:
     // Told when this object gained or lost first-responder status.
     virtual void didBecomeFirstResponder() { }

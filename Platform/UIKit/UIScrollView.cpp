@@ -199,6 +199,11 @@ void UIScrollView::endDragAt(CGPoint windowPoint)
         return;
     auto keep = shared_from_this();
     setTracking(false);
+    releaseDrag();
+}
+
+void UIScrollView::releaseDrag()
+{
     CGPoint o = contentOffset();
     CGPoint target;
     CGPoint projected = o;
@@ -252,6 +257,51 @@ void UIScrollView::endDragAt(CGPoint windowPoint)
             self->finishDeceleration();
     });
     NSRunLoop::currentRunLoop()->addTimer(m_timer, NSRunLoopCommonModes);
+}
+
+bool UIScrollView::canScrollByWheel(CGPoint delta) const
+{
+    if (!m_scrollEnabled || m_zooming || m_dragging)
+        return false;
+    CGPoint min = minimumContentOffset(), max = maximumContentOffset();
+    return (delta.x != 0 && max.x > min.x) || (delta.y != 0 && max.y > min.y);
+}
+
+void UIScrollView::scrollByWheel(CGPoint delta)
+{
+    if (!canScrollByWheel(delta))
+        return;
+    auto keep = shared_from_this();
+    CGPoint min = minimumContentOffset(), max = maximumContentOffset();
+    if (max.x <= min.x)
+        delta.x = 0;
+    if (max.y <= min.y)
+        delta.y = 0;
+    if (!m_pagingEnabled) {
+        // A flick still settling is overtaken by the wheel, and told as ended.
+        if (m_decelerating) {
+            if (m_timer)
+                m_timer->invalidate();
+            finishDeceleration();
+        }
+        CGPoint o = contentOffset();
+        setContentOffset(clampOffset({ o.x + delta.x, o.y + delta.y }));
+        return;
+    }
+    // A page a step: a short flick the delegate hears of as one, so what
+    // follows pages (a page control, a page counter) follows the wheel too.
+    // The turn before, still settling, is told as ended first.
+    if (m_timer)
+        m_timer->invalidate();
+    if (m_decelerating)
+        finishDeceleration();
+    m_dragging = true;
+    m_dragStartOffset = contentOffset();
+    auto sign = [](CGFloat v) -> CGFloat { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+    m_velocity = { sign(delta.x), sign(delta.y) };
+    if (auto d = delegate())
+        d->scrollViewWillBeginDragging(*this);
+    releaseDrag();
 }
 
 void UIScrollView::finishDeceleration()

@@ -10,7 +10,9 @@
 // the offset goes to the target at once and the end of deceleration is
 // reported after `kDecelerationDuration` on the clock. The resting point is
 // fixed after the delegate heard the drag end, within the content inset as
-// it is then; setting the inset itself never moves the offset.
+// it is then; setting the inset itself never moves the offset. A mouse
+// wheel or touchpad scrolls too, within the content's bounds; a paging view
+// turns one page a step, as a flick would, its delegate told as of a drag.
 
 #include "Platform/UIKit/UIGeometry.h"
 #include "Platform/UIKit/UIView.h"
@@ -123,6 +125,11 @@ public:
     void dragTo(CGPoint windowPoint);
     void endDragAt(CGPoint windowPoint);
 
+    // Wheel scrolling, by `delta` points of offset. Whether the content has
+    // room to move along the delta's axes (so an outer view may take it instead).
+    bool canScrollByWheel(CGPoint delta) const;
+    void scrollByWheel(CGPoint delta);
+
     void didMoveToWindow() override;
 
 protected:
@@ -131,6 +138,8 @@ protected:
 private:
     CGPoint clampOffset(CGPoint o) const;
     void finishDeceleration();
+    // The end of a drag from m_dragStartOffset, moving at m_velocity.
+    void releaseDrag();
     void handlePinch();
     void applyZoom(CGFloat scale, CGPoint anchorInContent, bool keepAnchor);
 

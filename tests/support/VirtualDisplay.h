@@ -11,6 +11,7 @@
 #include "ChildProcess.h"
 
 #include <string>
+#include <vector>
 
 // True when the display runs; otherwise `reason` says why.
 bool startVirtualDisplay(std::string& reason);
@@ -23,5 +24,27 @@ bool startVirtualDisplay(std::string& reason);
             if (servicesAreRequired())                                                                                 \
                 FAIL() << "No display for the web engine: " << displayReason;                                          \
             GTEST_SKIP() << "No display for the web engine: " << displayReason;                                        \
+        }                                                                                                              \
+    } while (false)
+
+// Runs a program against the display (xdotool, xclip) and waits, up to
+// `seconds`, for it to end; true when it ended well. What it printed is left
+// in `output` when one is given.
+bool runOnVirtualDisplay(const std::vector<std::string>& argv, std::string* output = nullptr, double seconds = 60);
+
+// For a test's SetUp that drives a window through the display with real X
+// input: the display runs and the programs named are installed, else the
+// test fails (CI) or skips.
+#define REQUIRE_DISPLAY_TOOLS(...)                                                                                     \
+    do {                                                                                                               \
+        std::string displayReason;                                                                                     \
+        bool displayReady = startVirtualDisplay(displayReason);                                                        \
+        for (const char* tool : { __VA_ARGS__ })                                                                       \
+            if (displayReady && !runOnVirtualDisplay({ "sh", "-c", std::string("command -v ") + tool }))               \
+                displayReady = false, displayReason = std::string(tool) + " is not installed";                         \
+        if (!displayReady) {                                                                                           \
+            if (servicesAreRequired())                                                                                 \
+                FAIL() << "No display to drive: " << displayReason;                                                    \
+            GTEST_SKIP() << "No display to drive: " << displayReason;                                                  \
         }                                                                                                              \
     } while (false)

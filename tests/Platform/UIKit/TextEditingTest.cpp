@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 
+#include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSString.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UITextView.h"
 
@@ -137,6 +139,42 @@ TEST_F(TextEditingTest, APasswordIsNeverCopiedAndTextViewsMoveByLines)
     EXPECT_EQ(notes->text(), "first line\nthird");
     EXPECT_EQ(offers->seen.back(), (std::pair<NSRange, std::string> { { 11, 3 }, "" }));
     EXPECT_EQ(notes->selectedRange(), NSMakeRange(11, 0));
+}
+
+TEST_F(TextEditingTest, WithAHardwareKeyboardFocusPostsNoKeyboardNotice)
+{
+    UIKeyboard::reset();
+    std::vector<std::string> notices;
+    struct Observer {
+    } observer;
+    for (auto& name : { UIKeyboardWillShowNotification, UIKeyboardWillHideNotification,
+             UIKeyboardWillChangeFrameNotification, UIKeyboardDidShowNotification })
+        NSNotificationCenter::defaultCenter().addObserver(
+            &observer, name, [&notices](const NSNotification& n) { notices.push_back(n.name); });
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
+    window->addSubview(field);
+    UIKeyboard::setHardwareKeyboardAttached(true);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    driver->advance(1);
+    field->resignFirstResponder();
+    driver->advance(1);
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_TRUE(notices.empty());
+
+    // A keyboard up when one is plugged in goes away, told as it would be.
+    UIKeyboard::setHardwareKeyboardAttached(false);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(UIKeyboard::isVisible());
+    driver->advance(1);
+    notices.clear();
+    UIKeyboard::setHardwareKeyboardAttached(true);
+    driver->advance(1);
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_EQ(
+        notices, (std::vector<std::string> { UIKeyboardWillChangeFrameNotification, UIKeyboardWillHideNotification }));
+    field->resignFirstResponder();
+    UIKeyboard::reset();
+    NSNotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
 }  // namespace

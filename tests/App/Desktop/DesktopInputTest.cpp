@@ -1,0 +1,501 @@
+// The application's window on a desktop, driven as a person at a desk does:
+// real X input sent by another program (xdotool) to the window on the tests'
+// private display: the keyboard on the sign-in form, the wheel over the
+// catalogue, editing keys and the clipboard in a field, Escape on an alert
+// and a pop-over. What the window shows is read back from the display.
+
+#include "Classes/Catalog/CatalogFixture.h"
+#include "Classes/Login/LoginScreenFixture.h"
+
+#include "Classes/Catalog/CatalogViewController.h"
+#include "Classes/Catalog/DetailViewController.h"
+#include "Classes/Frame/CorvelleAppDelegate.h"
+#include "Classes/Frame/GridView.h"
+#include "Classes/Frame/TabBarItemButton.h"
+#include "Classes/Frame/UITabBarControllerExt.h"
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSString.h"
+#include "Platform/UIKit/UIAlertView.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDesktopWindow.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIKeyboard.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UIPopoverController.h"
+#include "Platform/UIKit/UISearchBar.h"
+#include "Platform/UIKit/UITextView.h"
+#include "Platform/UIKit/UIViewRendering.h"
+#include "support/ChildProcess.h"
+#include "support/VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+constexpr int kLogin = 0x102;
+
+// The window of a test put on the display, and the other program's hands on it.
+class Desk {
+public:
+    explicit Desk(const std::shared_ptr<UIWindow>& window)
+        : desktop(UIDesktopWindow::open(window))
+        , m_window(window)
+    {
+        if (desktop)
+            focus();
+    }
+
+    // xdotool with `args`, its pointer moves relative to the window.
+    void xdotool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        std::string out;
+        EXPECT_TRUE(runOnVirtualDisplay(args, &out)) << "xdotool failed: " << out;
+    }
+    void focus() { xdotool({ "windowfocus", "--sync", id() }); }
+    void clickAt(CGPoint p, const std::string& button = "1", int times = 1)
+    {
+        xdotool({ "mousemove", "--window", id(), std::to_string(static_cast<int>(p.x)),
+            std::to_string(static_cast<int>(p.y)), "click", "--repeat", std::to_string(times), "--delay", "1",
+            button });
+    }
+    void keys(std::vector<std::string> names)
+    {
+        names.insert(names.begin(), "key");
+        xdotool(names);
+    }
+    void type(const std::string& text) { xdotool({ "type", "--", text }); }
+
+    // Handles what the display sent until `condition` holds (a round trip to
+    // the server each turn, so nothing sent before is missed); the bound is
+    // on turns, not on time.
+    bool waitFor(const std::function<bool()>& condition, int turns = 200)
+    {
+        for (int i = 0; i < turns; ++i) {
+            desktop->processEventsAfterRoundTrip();
+            drainMainRunLoop();
+            if (condition())
+                return true;
+        }
+        return false;
+    }
+
+    // What the display shows of the window now (the view tree drawn into it first).
+    std::shared_ptr<UIImage> screenshot()
+    {
+        desktop->redraw();
+        return desktop->captureFromServer();
+    }
+
+    std::string id() const { return std::to_string(desktop->windowId()); }
+
+    std::unique_ptr<UIDesktopWindow> desktop;
+
+private:
+    std::shared_ptr<UIWindow> m_window;
+};
+
+// The pixels of `rect` that differ between two pictures of the window.
+size_t differingPixels(const UIImage& a, const UIImage& b, CGRect rect)
+{
+    const CGImage& p = *a.CGImage();
+    const CGImage& q = *b.CGImage();
+    size_t n = 0;
+    for (size_t y = static_cast<size_t>(rect.origin.y); y < static_cast<size_t>(CGRectGetMaxY(rect)); ++y)
+        for (size_t x = static_cast<size_t>(rect.origin.x); x < static_cast<size_t>(CGRectGetMaxX(rect)); ++x) {
+            CGPixel u = p.pixelAt(x, y), v = q.pixelAt(x, y);
+            n += u.red != v.red || u.green != v.green || u.blue != v.blue;
+        }
+    return n;
+}
+
+void savePicture(const std::shared_ptr<UIImage>& image, const std::string& name)
+{
+    if (auto png = UIImagePNGRepresentation(image)) {
+        std::ofstream out(UIDriver::snapshotPath(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    }
+}
+
+class KeyboardSignInTest : public LoginScreenFixture {
+protected:
+    void SetUp() override
+    {
+        LoginScreenFixture::SetUp();
+        REQUIRE_DISPLAY_TOOLS("xdotool");
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        LoginScreenFixture::TearDown();
+    }
+    std::unique_ptr<Desk> desk;
+};
+
+TEST_F(KeyboardSignInTest, TheKeyboardAloneSignsInAndFocusMovesNothingOnScreen)
+{
+    show();
+    desk = std::make_unique<Desk>(window);
+    ASSERT_TRUE(desk->desktop);
+    std::vector<std::string> notices;
+    for (auto& name : { UIKeyboardWillShowNotification, UIKeyboardWillChangeFrameNotification })
+        NSNotificationCenter::defaultCenter().addObserver(
+            this, name, [&notices](const NSNotification& n) { notices.push_back(n.name); });
+    const CGRect rootFrame = screen->view()->frame();
+    const CGRect formFrame = screen->homeBg()->frame();
+    auto before = desk->screenshot();
+
+    // Tab enters the first field of the form; the screen stays where it is.
+    desk->keys({ "Tab" });
+    ASSERT_TRUE(desk->waitFor([&] { return form()->userNameInputText()->isFirstResponder(); }));
+    driver->advance(0.5);
+    EXPECT_EQ(screen->view()->frame(), rootFrame);
+    EXPECT_EQ(screen->homeBg()->frame(), formFrame);
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_TRUE(notices.empty());
+    auto focused = desk->screenshot();
+    savePicture(focused, "desktop-sign-in-focused.png");
+    // Below the form (where a keyboard would have stood) not a pixel changed.
+    EXPECT_EQ(differingPixels(*before, *focused, CGRectMake(0, 520, 1024, 248)), 0u);
+
+    desk->type("sales1");
+    desk->keys({ "Tab" });
+    ASSERT_TRUE(desk->waitFor([&] { return form()->passWordInputText()->isFirstResponder(); }));
+    desk->type("secret");
+    // Shift+Tab goes back, and Tab forth again.
+    desk->keys({ "shift+Tab" });
+    ASSERT_TRUE(desk->waitFor([&] { return form()->userNameInputText()->isFirstResponder(); }));
+    desk->keys({ "Tab", "Tab" });
+    ASSERT_TRUE(desk->waitFor([&] { return form()->clientIDInputText()->isFirstResponder(); }));
+    desk->type("ACME");
+    frontDoor->replyTo(
+        kLogin, R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 1.0);
+    // Return on the last field signs in, as the form's own rule says.
+    desk->keys({ "Return" });
+    ASSERT_TRUE(desk->waitFor([&] { return !frontDoor->messagesFor(kLogin).empty(); }));
+    auto sent = frontDoor->messagesFor(kLogin);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].parameters["accountId"].stringValue(), "sales1");
+    EXPECT_EQ(sent[0].parameters["clientId"].stringValue(), "ACME");
+    EXPECT_EQ(form()->passWordInputText()->text(), "secret");
+    EXPECT_EQ(screen->homeBg()->frame(), formFrame);
+    EXPECT_TRUE(notices.empty());
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// The catalogue of many products on the desktop, its search field and grid.
+class DesktopCatalogueTest : public CatalogTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTest::SetUp();
+        REQUIRE_DISPLAY_TOOLS("xdotool", "xclip");
+        LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
+        for (int id = 1; id <= 60; ++id) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Product %02d", id);
+            addProduct(id, name);
+            addPrice(id, 10 + id);
+            file(id, 0);
+        }
+        app = std::make_shared<CorvelleAppDelegate>();
+        UIApplication::sharedApplication()->setDelegate(app);
+        UIApplication::sharedApplication()->launch();
+        app->showMainController();
+        appDriver = std::make_unique<UIDriver>(app->window());
+        appDriver->settle();
+        appDriver->advance(0.5);
+        appDriver->tap(app->tabBarController()->catalogBtn());
+        appDriver->advance(0.5);
+        auto navigation
+            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
+        ASSERT_TRUE(navigation);
+        catalogue = std::dynamic_pointer_cast<CatalogViewController>(navigation->topViewController());
+        ASSERT_TRUE(catalogue);
+        desk = std::make_unique<Desk>(app->window());
+        ASSERT_TRUE(desk->desktop);
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        appDriver.reset();
+        catalogue.reset();
+        if (app)
+            app->window()->setRootViewController(nullptr);
+        app.reset();
+        CatalogTest::TearDown();
+    }
+    std::shared_ptr<UITextField> searchField() const { return catalogue->searchBar()->searchField(); }
+
+    std::shared_ptr<CorvelleAppDelegate> app;
+    std::unique_ptr<UIDriver> appDriver;
+    std::shared_ptr<CatalogViewController> catalogue;
+    std::unique_ptr<Desk> desk;
+};
+
+TEST_F(DesktopCatalogueTest, TheWheelScrollsTheGridToLaterProductsAndStopsAtItsEnds)
+{
+    auto grid = catalogue->grid()->productShowView();
+    ASSERT_EQ(catalogue->grid()->productArray().size(), 60u);
+    const CGRect onScreen = grid->convertRectToView(grid->bounds(), nullptr);
+    const CGPoint over = CGPointMake(CGRectGetMidX(onScreen), CGRectGetMidY(onScreen));
+    // The first product past the bottom edge of the grid as it opens.
+    NSUInteger later = 0;
+    while (CGRectGetMinY(grid->rectForItemAtIndex(later)) < grid->bounds().size.height)
+        ++later;
+    auto before = desk->screenshot();
+
+    desk->clickAt(over, "5", 6);
+    const CGFloat six = static_cast<CGFloat>(6 * UIDesktopWindow::kWheelStep);
+    ASSERT_TRUE(desk->waitFor([&] { return grid->contentOffset().y == six; })) << "offset " << grid->contentOffset().y;
+    appDriver->settle();
+    auto after = desk->screenshot();
+    savePicture(after, "desktop-catalogue-wheel.png");
+    // The later product's tile is drawn in the grid now, and the grid's picture changed.
+    CGRect tile = grid->convertRectToView(grid->rectForItemAtIndex(later), nullptr);
+    EXPECT_LT(CGRectGetMinY(tile), CGRectGetMaxY(onScreen));
+    EXPECT_TRUE(grid->cellForItemAtIndex(later)) << "product " << later << " has no tile";
+    EXPECT_GT(differingPixels(*before, *after, onScreen), 1000u);
+
+    // Far past the end it stops at the last row, and back up at the first; sideways it has no room.
+    desk->clickAt(over, "5", 200);
+    ASSERT_TRUE(desk->waitFor([&] { return grid->contentOffset().y == grid->maximumContentOffset().y; }));
+    desk->clickAt(over, "4", 200);
+    ASSERT_TRUE(desk->waitFor([&] { return grid->contentOffset().y == grid->minimumContentOffset().y; }));
+    desk->clickAt(over, "7", 3);
+    desk->clickAt(over, "5", 1);
+    ASSERT_TRUE(desk->waitFor([&] { return grid->contentOffset().y != grid->minimumContentOffset().y; }));
+    EXPECT_EQ(grid->contentOffset().x, grid->minimumContentOffset().x);
+}
+
+TEST_F(DesktopCatalogueTest, TheSearchFieldTakesTheEditingKeysAndTheClipboard)
+{
+    desk->clickAt(appDriver->centerOf(catalogue->searchBar()));
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->isFirstResponder(); }));
+    desk->type("chair");
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->text() == "chair"; }));
+    // Select all, and what is typed replaces it (the search follows each change).
+    desk->keys({ "ctrl+a" });
+    desk->type("Product 07");
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->text() == "Product 07"; })) << searchField()->text();
+    EXPECT_EQ(catalogue->searchProductArray().size(), 1u);
+    // Shift-selection and Backspace: "Product 07", "duct" selected and removed.
+    desk->keys(
+        { "Home", "Right", "Right", "Right", "shift+Right", "shift+Right", "shift+Right", "shift+Right", "BackSpace" });
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->text() == "Pro 07"; })) << searchField()->text();
+    EXPECT_EQ(searchField()->selectedRange(), NSMakeRange(3, 0));
+    desk->keys({ "Delete", "End", "Left", "shift+Home" });
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->selectedRange() == NSMakeRange(0, 4); }))
+        << searchField()->text();
+    EXPECT_EQ(searchField()->text(), "Pro07");
+
+    // Copy goes to the desktop's clipboard, where another program reads it.
+    desk->keys({ "ctrl+a", "ctrl+c" });
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->selectedRange() == NSMakeRange(0, 5); }));
+    {
+        ChildProcess reader({ "sh", "-c", "xclip -o -selection clipboard; echo" });
+        std::string line;
+        bool read = false;
+        for (int i = 0; i < 300 && !read; ++i) {
+            desk->desktop->processEventsAfterRoundTrip();
+            read = reader.readLine(line, 0.1);
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(line, "Pro07");
+    }
+    // Cut empties the field; paste puts it back (this window answering its own request).
+    desk->keys({ "ctrl+x" });
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->text().empty(); }));
+    desk->keys({ "ctrl+v", "ctrl+v" });
+    ASSERT_TRUE(desk->waitFor([&] { return searchField()->text() == "Pro07Pro07"; })) << searchField()->text();
+}
+
+// Plain inputs on a screen of their own, on the desktop.
+class DesktopInputsTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        REQUIRE_DISPLAY_TOOLS("xdotool", "xclip");
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        ScreenTest::TearDown();
+    }
+    std::unique_ptr<Desk> desk;
+};
+
+// A field for at most eight characters, as the screens' validators keep theirs.
+struct EightAtMost : UITextFieldDelegate {
+    std::vector<std::string> offered;
+    bool textFieldShouldChangeCharactersInRangeReplacementString(
+        UITextField& field, NSRange range, const std::string& replacement) override
+    {
+        offered.push_back(replacement);
+        return NSString::length(field.text()) - range.length + NSString::length(replacement) <= 8;
+    }
+};
+
+TEST_F(DesktopInputsTest, APasteFromAnotherProgramIsCheckedLikeTypingAndKeptToText)
+{
+    auto root = std::make_shared<UIViewController>();
+    auto field = std::make_shared<UITextField>(CGRectMake(100, 100, 300, 40));
+    auto limited = std::make_shared<UITextField>(CGRectMake(100, 200, 300, 40));
+    auto notes = std::make_shared<UITextView>(CGRectMake(100, 300, 400, 200));
+    auto checker = std::make_shared<EightAtMost>();
+    limited->setDelegate(checker);
+    for (auto v : std::vector<std::shared_ptr<UIView>> { field, limited, notes })
+        root->view()->addSubview(v);
+    showRoot(root);
+    desk = std::make_unique<Desk>(window);
+    ASSERT_TRUE(desk->desktop);
+
+    // Another program owns the clipboard: text with a line break and bytes that are no text.
+    std::string path = home->path() + "/clip.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "ab\xff\xc0\x80"
+            << "c\r\nd\x01"
+            << "\xc3\xa9";
+    }
+    ChildProcess owner({ "xclip", "-quiet", "-selection", "clipboard", "-i", path });
+    ASSERT_TRUE(desk->waitFor([&] {
+        std::string out;
+        return runOnVirtualDisplay({ "xclip", "-o", "-selection", "clipboard" }, &out, 5) && !out.empty();
+    }));
+
+    // Tab walks the inputs in reading order; each paste lands in the one focused.
+    const struct {
+        std::shared_ptr<UIResponder> input;
+        std::function<std::string()> text;
+        std::string expected;
+    } cases[] = {
+        { field, [&] { return field->text(); }, "abc d\xc3\xa9" },
+        // Nine characters would pass the limit: the field's delegate refuses them, as it would typed ones.
+        { limited, [&] { return limited->text(); }, "12345678" },
+        { notes, [&] { return notes->text(); }, "abc\nd\xc3\xa9" },
+    };
+    limited->setText("12345678");
+    for (const auto& c : cases) {
+        desk->keys({ "Tab" });
+        ASSERT_TRUE(desk->waitFor([&] { return c.input->isFirstResponder(); })) << c.expected;
+        desk->keys({ "ctrl+v" });
+        if (c.input == limited) {
+            ASSERT_TRUE(desk->waitFor([&] { return !checker->offered.empty(); }));
+            EXPECT_EQ(checker->offered.back(), "abc d\xc3\xa9");
+        }
+        ASSERT_TRUE(desk->waitFor([&] { return c.text() == c.expected; })) << c.text();
+    }
+    // In the text view the keys move by its lines: from after "b" down to after "d", selected, removed.
+    desk->keys({ "Up", "Home", "Right", "shift+Down", "BackSpace" });
+    ASSERT_TRUE(desk->waitFor([&] { return notes->text() == "a\xc3\xa9"; })) << notes->text();
+}
+
+// A pager of three pages side by side, the first holding a tall list: the
+// wheel goes to the innermost view that can move its way.
+TEST_F(DesktopInputsTest, TheWheelGoesToTheInnermostScrollViewThatCanMoveThatWay)
+{
+    struct Pages : UIScrollViewDelegate {
+        int settled = 0;
+        void scrollViewDidEndDecelerating(UIScrollView&) override { ++settled; }
+    };
+    auto root = std::make_shared<UIViewController>();
+    auto pager = std::make_shared<UIScrollView>(CGRectMake(0, 0, 600, 400));
+    pager->setContentSize(CGSizeMake(1800, 400));
+    pager->setPagingEnabled(true);
+    auto pages = std::make_shared<Pages>();
+    pager->setDelegate(pages);
+    auto list = std::make_shared<UIScrollView>(CGRectMake(50, 50, 500, 300));
+    list->setContentSize(CGSizeMake(500, 1000));
+    pager->addSubview(list);
+    root->view()->addSubview(pager);
+    showRoot(root);
+    desk = std::make_unique<Desk>(window);
+    ASSERT_TRUE(desk->desktop);
+    const CGFloat step = static_cast<CGFloat>(UIDesktopWindow::kWheelStep);
+
+    const struct {
+        const char* button;
+        int steps;
+        bool shift;
+        CGPoint list, pager;
+    } cases[] = {
+        // Down and up move the list, within its content.
+        { "5", 2, false, { 0, 2 * step }, { 0, 0 } },
+        { "4", 5, false, { 0, 0 }, { 0, 0 } },
+        { "5", 100, false, { 0, 700 }, { 0, 0 } },
+        // Sideways the list has no room: the pager turns a page a step, and stops at its last.
+        { "7", 1, false, { 0, 700 }, { 600, 0 } },
+        { "6", 1, false, { 0, 700 }, { 0, 0 } },
+        // Shift turns the wheel sideways.
+        { "5", 1, true, { 0, 700 }, { 600, 0 } },
+        { "7", 5, false, { 0, 700 }, { 1200, 0 } },
+    };
+    for (const auto& c : cases) {
+        CGPoint over = driver->centerOf(pager->contentOffset().x == 0 ? std::static_pointer_cast<UIView>(list) : pager);
+        if (c.shift)
+            desk->xdotool({ "keydown", "shift" });
+        desk->clickAt(over, c.button, c.steps);
+        if (c.shift)
+            desk->xdotool({ "keyup", "shift" });
+        EXPECT_TRUE(desk->waitFor([&] { return list->contentOffset() == c.list && pager->contentOffset() == c.pager; }))
+            << "button " << c.button << " x" << c.steps << ": list " << list->contentOffset().y << ", pager "
+            << pager->contentOffset().x;
+    }
+    // Each page turned was told as the end of a flick.
+    driver->advance(UIScrollView::kDecelerationDuration);
+    EXPECT_EQ(pages->settled, 4);
+}
+
+TEST_F(DesktopInputsTest, EscapeClosesAnAlertAndAPopoverAsTheirCancelWould)
+{
+    struct AlertDelegate : UIAlertViewDelegate {
+        std::vector<long> clicked;
+        void alertViewClickedButtonAtIndex(UIAlertView&, long index) override { clicked.push_back(index); }
+    };
+    struct PopoverDelegate : UIPopoverControllerDelegate {
+        int asked = 0, dismissed = 0;
+        bool popoverControllerShouldDismissPopover(UIPopoverController&) override { return ++asked > 0; }
+        void popoverControllerDidDismissPopover(UIPopoverController&) override { ++dismissed; }
+    };
+    auto root = std::make_shared<UIViewController>();
+    showRoot(root);
+    desk = std::make_unique<Desk>(window);
+    ASSERT_TRUE(desk->desktop);
+
+    auto alertDelegate = std::make_shared<AlertDelegate>();
+    auto alert = std::make_shared<UIAlertView>(
+        "Delete the order?", "It cannot be undone.", alertDelegate, "Keep", std::vector<std::string> { "Delete" });
+    alert->show();
+    driver->advance(0.5);
+    desk->keys({ "Escape" });
+    ASSERT_TRUE(desk->waitFor([&] { return !alert->isVisible(); }));
+    EXPECT_EQ(alertDelegate->clicked, std::vector<long> { alert->cancelButtonIndex() });
+
+    auto content = std::make_shared<UIViewController>();
+    auto popover = std::make_shared<UIPopoverController>(content);
+    popover->setPopoverContentSize(CGSizeMake(300, 200));
+    auto popoverDelegate = std::make_shared<PopoverDelegate>();
+    popover->setDelegate(popoverDelegate);
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        CGRectMake(500, 100, 20, 20), root->view(), UIPopoverArrowDirectionAny, false);
+    driver->advance(0.5);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    desk->keys({ "Escape" });
+    ASSERT_TRUE(desk->waitFor([&] { return !popover->isPopoverVisible(); }));
+    EXPECT_EQ(popoverDelegate->asked, 1);
+    EXPECT_EQ(popoverDelegate->dismissed, 1);
+
+    // With nothing to close, Escape changes nothing.
+    desk->keys({ "Escape", "Tab" });
+    EXPECT_TRUE(desk->waitFor([&] { return true; }));
+    EXPECT_EQ(alertDelegate->clicked.size(), 1u);
+    EXPECT_EQ(popoverDelegate->dismissed, 1);
+}
+
+}  // namespace
