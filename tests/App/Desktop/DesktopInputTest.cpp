@@ -162,6 +162,13 @@ TEST_F(KeyboardSignInTest, TheKeyboardAloneSignsInAndFocusMovesNothingOnScreen)
     // Below the form (where a keyboard would have stood) not a pixel changed.
     EXPECT_EQ(differingPixels(*before, *focused, CGRectMake(0, 520, 1024, 248)), 0u);
 
+    // A click lands on the control under the pointer: the password field, not the shortcut box below.
+    desk->clickAt(driver->centerOf(form()->passWordInputText()));
+    ASSERT_TRUE(desk->waitFor([&] { return form()->passWordInputText()->isFirstResponder(); }));
+    EXPECT_FALSE(form()->btnAutologin()->isSelected());
+    desk->keys({ "shift+Tab" });
+    ASSERT_TRUE(desk->waitFor([&] { return form()->userNameInputText()->isFirstResponder(); }));
+
     desk->type("sales1");
     desk->keys({ "Tab" });
     ASSERT_TRUE(desk->waitFor([&] { return form()->passWordInputText()->isFirstResponder(); }));
