@@ -1,6 +1,6 @@
 #include "DatabaseFixture.h"
 
-#include "Classes/Frame/PublicFunction.h"
+#include "Database/Formats.h"
 
 #include <functional>
 
@@ -201,7 +201,7 @@ TEST_F(CatalogueTables, DiscountIsInForceOnlyBetweenItsDates)
 // force only inside its dates, and an empty record without any row.
 TEST_F(CatalogueTables, PricesOfAListReadAsEachProductsOwnRead)
 {
-    const double now = PublicFunction::currentTimeInterval();
+    const double now = Formats::currentTimeInterval();
     auto price = [&](int priceId, int productId, double amount, double start, double end, const char* currency) {
         auto p = std::make_shared<corvelle_product_price_Entity>();
         p->price_id = priceId;

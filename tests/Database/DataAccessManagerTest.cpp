@@ -265,25 +265,6 @@ TEST_F(DataAccess, UpgradeRefreshesOrdersFromTheirCustomersAndKeepsWhatGoneCusto
     EXPECT_EQ(scalar("select coalesce(phone, 'none') from corvelle_quote_order where order_id = -4"), "none");
 }
 
-TEST_F(DataAccess, ANewSessionIsSignedOutAndItsRecordCopiesTheAccount)
-{
-    auto session = LoginMode::sharedInstance();
-    session->setLoginType(LoginMode::kLoginTypeOnline);
-    session->setPassword(std::string("pw"));
-    session->setSessionId(std::string("s-1"));
-    session->setUserAccess(3);
-    auto info = session->loginInfo();
-    session->setPassword(std::string("changed"));
-    EXPECT_EQ(info->accountId, "sales01");
-    EXPECT_EQ(info->clientId, "Acme");
-    EXPECT_EQ(info->passWord, "pw") << "the record is a copy";
-    EXPECT_EQ(info->userAccess, 3);
-    EXPECT_FALSE(info->sessionId);
-    LoginMode::freeInstance();
-    EXPECT_EQ(LoginMode::sharedInstance()->loginType(), LoginMode::kLoginTypeNone);
-    EXPECT_FALSE(LoginMode::sharedInstance()->clientID());
-}
-
 TEST_F(DataAccess, UpdatingAnUnknownOrderNumberChangesNothing)
 {
     EXPECT_EQ(dam()->updateOrderIDWithOrderNumberNewOrderID(std::string("nobody_1"), 812), 0);

@@ -3,11 +3,10 @@
 // A fresh application home with the built bundle, a signed-in session for the
 // client "Acme" (account "sales01") and a captured log, for every test.
 
-#include "Classes/Frame/SharedUDID.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SessionRecord.h"
 #include "Database/SQLiteLayer/SQLDatabase.h"
-#include "Network/Protocol/LoginMode.h"
 #include "Platform/Foundation/AppEnvironment.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSLog.h"
@@ -30,9 +29,7 @@ protected:
         temporaryHome.emplace();
         home = temporaryHome->path();
         UIPasteboard::setSharedFolder(home + "/Pasteboards");
-        SharedUDID::forgetCachedValue();
         NSLogSetCapture([this](const std::string& line) { logLines.push_back(line); });
-        LoginMode::freeInstance();
         signIn("Acme", "sales01");
     }
 
@@ -40,18 +37,19 @@ protected:
     {
         DataAccessManager::releaseDataModel();
         ConfigManager::freeInstance();
-        LoginMode::freeInstance();
+        CurrentSession::setSource(nullptr);
         NSLogSetCapture(nullptr);
         Clock::setSource(nullptr);
         temporaryHome.reset();
     }
 
-    void signIn(const std::string& client, const std::string& account)
+    // The data layer is told who is signed in the way the session above it
+    // tells it, so these tests need nothing above the data layer.
+    virtual void signIn(const std::string& client, const std::string& account)
     {
         DataAccessManager::releaseDataModel();
-        auto session = LoginMode::sharedInstance();
-        session->setClientID(client);
-        session->setAcountID(account);
+        signedIn = SessionRecord { client, account, 0 };
+        CurrentSession::setSource([this] { return signedIn; });
     }
 
     std::shared_ptr<DataAccessManager> dam() { return DataAccessManager::sharedDataModel(); }
@@ -76,4 +74,5 @@ protected:
     std::optional<TemporaryHome> temporaryHome;
     std::string home;
     std::vector<std::string> logLines;
+    SessionRecord signedIn;
 };

@@ -1,4 +1,4 @@
-#include "DatabaseFixture.h"
+#include "Network/Protocol/SessionDatabaseFixture.h"
 
 #include "Classes/Frame/PublicFunction.h"
 #include "Database/ClientFolder.h"
@@ -30,7 +30,7 @@ TEST(ClientFolderRule, RefusesIdsThatCouldLeaveDocuments)
         EXPECT_EQ(ClientFolder::isValidClientID(c.id), c.valid) << c.id;
 }
 
-using ClientFolders = DatabaseFixture;
+using ClientFolders = SessionDatabaseFixture;
 
 TEST_F(ClientFolders, AnEscapingClientIdOpensNoDatabaseAnywhere)
 {

@@ -4,7 +4,7 @@
 // of each kind (absent and empty texts, unicode, numbers sent as text, the
 // ends of the integers, reals that do not round to float).
 
-#include "DatabaseFixture.h"
+#include "Network/Protocol/SessionDatabaseFixture.h"
 
 #include "Database/RecordRows.h"
 #include "Network/Protocol/QDJSON.h"
@@ -173,7 +173,7 @@ constexpr std::string_view kIcons = R"([
  {"iconID": 83}
 ])";
 
-class RecordRoundTrip : public DatabaseFixture { };
+class RecordRoundTrip : public SessionDatabaseFixture { };
 
 TEST_F(RecordRoundTrip, ProductTablesComeBackAsTheServerSentThem)
 {
