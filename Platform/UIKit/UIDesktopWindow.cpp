@@ -23,6 +23,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #define CORVELLE_HAS_X11 1
+#ifdef CORVELLE_HAS_XKBCOMMON
+#include <xkbcommon/xkbcommon.h>
+#endif
 #endif
 
 #ifdef CORVELLE_HAS_X11
@@ -191,6 +194,10 @@ bool UIDesktopWindow::processEvents()
         case SelectionNotify:
             receivePaste(&e);
             break;
+        case MappingNotify:
+            // Another keyboard layout: keys are read by the new one.
+            XRefreshKeyboardMapping(&e.xmapping);
+            break;
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) == m_x->deleteMessage)
                 m_closed = true;
@@ -225,15 +232,24 @@ void appendUtf8(std::string& out, unsigned long c)
     }
 }
 
-// The character a key types, as UTF-8 (empty for keys that type none). Key
-// symbols of Latin-1 are their own code points, and others carry theirs.
+// The character a key types, as UTF-8 (empty for keys that type none):
+// the keyboard library knows the character of every key symbol; without it,
+// Latin-1 symbols are their own code points and others carry theirs.
 std::string typedText(KeySym key)
 {
     std::string out;
+#ifdef CORVELLE_HAS_XKBCOMMON
+    char buffer[8] = {};
+    int n = xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(key), buffer, sizeof buffer);
+    // Control characters (a return, a tab, Delete) are keys of their own, not text.
+    if (n > 1 && !(n == 2 && (static_cast<unsigned char>(buffer[0]) < 0x20 || buffer[0] == 0x7F)))
+        out.assign(buffer, static_cast<size_t>(n - 1));
+#else
     if ((key >= 0x20 && key <= 0x7E) || (key >= 0xA0 && key <= 0xFF))
         appendUtf8(out, key);
     else if ((key & 0xFF000000) == 0x01000000 && (key & 0xFFFFFF) >= 0xA0 && (key & 0xFFFFFF) <= 0x10FFFF)
         appendUtf8(out, key & 0xFFFFFF);
+#endif
     return out;
 }
 
@@ -386,7 +402,7 @@ void UIDesktopWindow::handleKey(const void* event)
     XKeyEvent key = static_cast<const XEvent*>(event)->xkey;
     char text[32] = {};
     KeySym sym = 0;
-    XLookupString(&key, text, sizeof text - 1, &sym, nullptr);
+    int length = XLookupString(&key, text, sizeof text - 1, &sym, nullptr);
     bool shift = key.state & ShiftMask;
     bool control = key.state & ControlMask;
     auto responder = UIResponder::currentFirstResponder();
@@ -457,7 +473,13 @@ void UIDesktopWindow::handleKey(const void* event)
             requestPaste(key.time);
         return;
     }
+    // Alt with a key is a command for the desktop, not a letter.
+    if (key.state & Mod1Mask)
+        return;
     std::string typed = typedText(sym);
+    // Keys whose symbol is no character (the keypad's digits) type what the keyboard map gives them.
+    if (typed.empty() && length == 1 && text[0] >= 0x20 && text[0] < 0x7F)
+        typed.assign(text, 1);
     if (!typed.empty())
         window->handleText(typed);
 }

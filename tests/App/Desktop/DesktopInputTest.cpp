@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <fstream>
 #include <functional>
 
@@ -120,6 +122,51 @@ void savePicture(const std::shared_ptr<UIImage>& image, const std::string& name)
         out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
 }
+
+// Key symbols put on keycodes the display's keyboard leaves free, for the
+// life of the object, as a keyboard layout with those keys would.
+class KeysOnSpareKeycodes {
+public:
+    explicit KeysOnSpareKeycodes(const std::vector<KeySym>& symbols)
+        : m_display(XOpenDisplay(nullptr))
+        , m_wanted(symbols.size())
+    {
+        if (!m_display)
+            return;
+        int min = 0, max = 0, per = 0;
+        XDisplayKeycodes(m_display, &min, &max);
+        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(min), max - min + 1, &per);
+        for (int code = max; code >= min && m_codes.size() < symbols.size(); --code) {
+            bool free = true;
+            for (int i = 0; i < per; ++i)
+                free = free && map[(code - min) * per + i] == NoSymbol;
+            if (free)
+                m_codes.push_back(code);
+        }
+        XFree(map);
+        for (size_t i = 0; i < m_codes.size() && m_codes.size() == symbols.size(); ++i) {
+            KeySym both[2] = { symbols[i], symbols[i] };
+            XChangeKeyboardMapping(m_display, m_codes[i], 2, both, 1);
+        }
+        XSync(m_display, False);
+    }
+    ~KeysOnSpareKeycodes()
+    {
+        if (!m_display)
+            return;
+        for (int code : m_codes) {
+            KeySym none[2] = { NoSymbol, NoSymbol };
+            XChangeKeyboardMapping(m_display, code, 2, none, 1);
+        }
+        XCloseDisplay(m_display);
+    }
+    bool bound() const { return m_display && m_codes.size() == m_wanted; }
+
+private:
+    Display* m_display;
+    size_t m_wanted;
+    std::vector<int> m_codes;
+};
 
 class KeyboardSignInTest : public LoginScreenFixture {
 protected:
@@ -401,6 +448,13 @@ TEST_F(DesktopInputsTest, APasteFromAnotherProgramIsCheckedLikeTypingAndKeptToTe
     // In the text view the keys move by its lines: from after "b" down to after "d", selected, removed.
     desk->keys({ "Up", "Home", "Right", "shift+Down", "BackSpace" });
     ASSERT_TRUE(desk->waitFor([&] { return notes->text() == "a\xc3\xa9"; })) << notes->text();
+    // Keys of a layout's letters outside ASCII type the characters they are:
+    // a Latin-1 one, one of an older set (the euro sign) and one by its code point.
+    KeysOnSpareKeycodes layout({ XK_udiaeresis, XK_EuroSign, 0x1000101 });
+    ASSERT_TRUE(layout.bound());
+    desk->keys({ "udiaeresis", "EuroSign", "U0101" });
+    ASSERT_TRUE(desk->waitFor([&] { return notes->text() == "a\xc3\xbc\xe2\x82\xac\xc4\x81\xc3\xa9"; }))
+        << notes->text();
 }
 
 // A pager of three pages side by side, the first holding a tall list: the
