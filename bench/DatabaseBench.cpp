@@ -392,6 +392,7 @@ void SaveProductTablesBesideBareLoop(benchmark::State& state)
         state.SkipWithError("the bare loop does not run the models' statements");
         return;
     }
+    const BenchRounds::LoadLabel load;
     std::vector<double> models, bare;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
@@ -410,8 +411,8 @@ void SaveProductTablesBesideBareLoop(benchmark::State& state)
     state.counters["models_median_ms"] = median(models) * 1e3;
     state.counters["bare_min_ms"] = minimum(bare) * 1e3;
     state.counters["bare_median_ms"] = median(bare) * 1e3;
-    state.counters["models_to_bare_min"] = minimum(bare) / minimum(models);
-    state.counters["models_to_bare_median"] = median(bare) / median(models);
+    BenchRounds::reportRatios(state, "models_to_bare", bare, models);
+    load.apply(state);
 }
 
 DataAccessManager& savedCatalogue()

@@ -24,6 +24,7 @@
 #include "Platform/CFNetwork/CFTLSSession.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSRunLoop.h"
+#include "bench/support/Rounds.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -348,10 +349,8 @@ void DownloadBesideCurlAndPlainLoop(benchmark::State& state)
     state.counters["plain_median_ms"] = median(plain) * 1e3;
     state.counters["engine_MB_per_s"] = megabytes / median(engine);
     // Speed relative to the floor and to libcurl (1 is as fast; above is faster).
-    state.counters["engine_to_plain_median"] = median(plain) / median(engine);
-    state.counters["engine_to_plain_min"] = minimum(plain) / minimum(engine);
-    state.counters["engine_to_curl_median"] = median(curl) / median(engine);
-    state.counters["engine_to_curl_min"] = minimum(curl) / minimum(engine);
+    BenchRounds::reportRatios(state, "engine_to_plain", plain, engine);
+    BenchRounds::reportRatios(state, "engine_to_curl", curl, engine);
     reportLoad(state, load);
 }
 
@@ -382,8 +381,7 @@ void TlsDownloadBesideCurl(benchmark::State& state)
     state.counters["engine_MB_per_s"] = megabytes / median(engine);
     state.counters["curl_MB_per_s"] = megabytes / median(curl);
     // Above 1: the engine is the faster.
-    state.counters["engine_to_curl_median"] = median(curl) / median(engine);
-    state.counters["engine_to_curl_min"] = minimum(curl) / minimum(engine);
+    BenchRounds::reportRatios(state, "engine_to_curl", curl, engine);
     reportLoad(state, load);
 }
 
@@ -553,10 +551,8 @@ void postsBesideCurl(benchmark::State& state, bool tls)
     // CPU per request relative to libcurl's at the same concurrency (1 is the
     // same; below is cheaper): both on kept connections, and both with a
     // connection per request.
-    state.counters["kept_to_curl_kept_cpu_median"] = median(kept) / median(curl);
-    state.counters["kept_to_curl_kept_cpu_min"] = minimum(kept) / minimum(curl);
-    state.counters["fresh_to_curl_fresh_cpu_median"] = median(fresh) / median(curlFresh);
-    state.counters["fresh_to_curl_fresh_cpu_min"] = minimum(fresh) / minimum(curlFresh);
+    BenchRounds::reportRatios(state, "kept_to_curl_kept_cpu", kept, curl);
+    BenchRounds::reportRatios(state, "fresh_to_curl_fresh_cpu", fresh, curlFresh);
     // libcurl does its work on the calling thread; the engine hands each
     // request's callbacks to the main thread. Its network thread alone:
     state.counters["engine_kept_network_thread_cpu_us_median"] = median(keptNetwork) * 1e6;

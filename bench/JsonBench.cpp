@@ -174,8 +174,10 @@ struct Rounds {
     {
         state.counters[name] = median(peer.wall) / median(wall);
         state.counters[name + "_min"] = least(peer.wall) / least(wall);
+        state.counters[name + "_paired_median"] = BenchRounds::pairedRatioMedian(peer.wall, wall);
         state.counters[name + "_cpu"] = median(peer.cpu) / median(cpu);
         state.counters[name + "_cpu_min"] = least(peer.cpu) / least(cpu);
+        state.counters[name + "_cpu_paired_median"] = BenchRounds::pairedRatioMedian(peer.cpu, cpu);
     }
 };
 
@@ -202,6 +204,7 @@ void measureTrees(const std::string& text, size_t& ourTree, size_t& rapidTree)
 // alone and for the decode with the tree's release.
 void BM_DecodeBesideRapidJsonAndSimdjson(benchmark::State& state)
 {
+    const BenchRounds::LoadLabel load;
     const std::string& text = syncReply();
     const simdjson::padded_string padded(text);
     simdjson::dom::parser simd;
@@ -262,12 +265,14 @@ void BM_DecodeBesideRapidJsonAndSimdjson(benchmark::State& state)
     state.counters["ours_tree_MB"] = static_cast<double>(ourTree) / (1024.0 * 1024.0);
     state.counters["rapidjson_tree_MB"] = static_cast<double>(rapidTree) / (1024.0 * 1024.0);
     state.counters["ours_to_rapidjson_memory"] = static_cast<double>(ourTree) / static_cast<double>(rapidTree);
+    load.apply(state);
 }
 
 // Each round writes the same reply from our tree and from RapidJSON's, in
 // turn, each writer made afresh and each output a new buffer.
 void BM_EncodeBesideRapidJson(benchmark::State& state)
 {
+    const BenchRounds::LoadLabel load;
     const std::string& text = syncReply();
     const Value value = *QDJsonParser().objectWithString(text);
     rapidjson::Document document;
@@ -296,6 +301,7 @@ void BM_EncodeBesideRapidJson(benchmark::State& state)
     ours.report(state, "ours");
     rapid.report(state, "rapidjson");
     ours.reportSpeed(state, "ours_to_rapidjson_speed", rapid);
+    load.apply(state);
 }
 
 }  // namespace

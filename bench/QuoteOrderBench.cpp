@@ -35,7 +35,6 @@
 #include "bench/support/SqliteRows.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -262,10 +261,8 @@ void BM_ListBesideFloor(benchmark::State& state)
     // Memory the allocator gave back after one round is faulted in again by
     // the next, and what a fault costs varies with the machine's load: the
     // faults of each side say how much of its time and its spread that is.
-    // Whether the allocator can give the memory back depends on where the
-    // heap's last live block happens to lie, which differs from run to run
-    // and from side to side; each side starts with all freed memory given
-    // back, so both always pay for the memory they use.
+    // Neither side is prepared: trimming the heap before each would flatter
+    // the side that gives memory back, and the list runs on a used heap.
     long oursFaults = 0, floorFaults = 0;
     BenchRounds::runBesideFloor(
         state, kRounds,
@@ -278,8 +275,7 @@ void BM_ListBesideFloor(benchmark::State& state)
             const long before = minorFaults();
             benchmark::DoNotOptimize(floorReadOrderList(handle));
             floorFaults += minorFaults() - before;
-        },
-        [] { malloc_trim(0); });
+        });
     state.counters["ours_faults_per_round"] = static_cast<double>(oursFaults) / kRounds;
     state.counters["floor_faults_per_round"] = static_cast<double>(floorFaults) / kRounds;
 }

@@ -10,8 +10,10 @@
 // Peak memory is this process's resident peak during the run (the server and
 // curl are processes of their own and are not counted).
 //
-// CORVELLE_SYNCBENCH_ROUNDS sets the rounds of the two smaller sizes (3 by
-// default); the 100,000 size runs CORVELLE_SYNCBENCH_BIG_ROUNDS (1 by default).
+// CORVELLE_SYNCBENCH_ROUNDS sets the rounds of the two smaller sizes and
+// CORVELLE_SYNCBENCH_BIG_ROUNDS those of the 100,000 size (5 each by default).
+// Round by round the two sides are paired: beside the ratios of the medians
+// and minima comes the median of the per-round ratios.
 // Run it with TMPDIR on a memory-backed folder (TMPDIR=/dev/shm): both sides
 // write every picture into the temporary folder, and on a disk the
 // writeback's stalls swing either side's rounds by a factor of two or more.
@@ -70,6 +72,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using BenchRounds::loadAverage;
 using BenchRounds::median;
 
 // The fake company server of one generated company, as a program of its own.
@@ -161,14 +164,6 @@ private:
     std::atomic<bool> m_stop { false };
     std::thread m_thread;
 };
-
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 class Finished : public SyncModelDelegate {
 public:
@@ -523,7 +518,8 @@ int roundsFor(long products)
     const char* setting
         = std::getenv(products >= 100000 ? "CORVELLE_SYNCBENCH_BIG_ROUNDS" : "CORVELLE_SYNCBENCH_ROUNDS");
     int rounds = setting ? std::atoi(setting) : 0;
-    return rounds > 0 ? rounds : products >= 100000 ? 1 : 3;
+    // Fewer than five rounds cannot carry a ratio to two decimals.
+    return rounds > 0 ? rounds : 5;
 }
 
 // The one pause between picture kinds a run of the generated company makes.
@@ -579,8 +575,7 @@ void FullSyncBesideTheFloor(benchmark::State& state)
     state.counters["app_s_min"] = least(app);
     state.counters["floor_s_median"] = median(floor);
     state.counters["floor_s_min"] = least(floor);
-    state.counters["app_to_floor_median"] = median(app) / median(floor);
-    state.counters["app_to_floor_min"] = least(app) / least(floor);
+    BenchRounds::reportRatios(state, "app_to_floor", app, floor);
     state.counters["app_less_pause_to_floor_median"] = (median(app) - kDesignedPause) / median(floor);
     state.counters["app_peak_MB_median"] = median(appPeak);
     state.counters["app_peak_MB_min"] = least(appPeak);

@@ -6,10 +6,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace BenchRounds {
+
+// The load averages over 1, 5 and 15 minutes as the kernel gives them: the
+// machine is shared, and every figure comes with the load it was taken under.
+inline std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Takes the load when made and labels the benchmark with it and the load at
+// the end.
+class LoadLabel {
+public:
+    void apply(benchmark::State& state, const std::string& more = "") const
+    {
+        state.SetLabel("load before " + m_before + ", after " + loadAverage() + (more.empty() ? "" : ", " + more));
+    }
+
+private:
+    std::string m_before = loadAverage();
+};
 
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -26,13 +51,41 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The median of the ratios of paired rounds, round i of `numerator` over round
+// i of `denominator`: a slow spell of the machine that falls on both sides of
+// a round leaves that round's ratio alone, where it moves either median.
+inline double pairedRatioMedian(const std::vector<double>& numerator, const std::vector<double>& denominator)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < numerator.size() && i < denominator.size(); ++i) {
+        if (denominator[i] > 0)
+            ratios.push_back(numerator[i] / denominator[i]);
+    }
+    return median(std::move(ratios));
+}
+
+// How `numerator` compares with `denominator` over paired rounds, under
+// `name`: the ratio of the medians (`name_median`), of the minima
+// (`name_min`) and the median of the per-round ratios (`name_paired_median`).
+inline void reportRatios(benchmark::State& state, const std::string& name, const std::vector<double>& numerator,
+    const std::vector<double>& denominator)
+{
+    if (numerator.empty() || denominator.empty())
+        return;
+    state.counters[name + "_median"] = median(numerator) / median(denominator);
+    state.counters[name + "_min"] = *std::min_element(numerator.begin(), numerator.end())
+        / *std::min_element(denominator.begin(), denominator.end());
+    state.counters[name + "_paired_median"] = pairedRatioMedian(numerator, denominator);
+}
+
 // Times `ours` and `floor` over `rounds` rounds in each pass of the benchmark's loop, each round taking the
 // two in the other order from the last so neither always meets a warm or a cold cache. The pass counts
-// as the median of ours; the counters give the median and minimum of both and their ratios.
-// `untimed` runs before each of the two, outside the times, to put both in the same state.
+// as the median of ours; the counters give the median and minimum of both and their ratios, and the
+// label the machine's load. `untimed` runs before each of the two alike, outside the times.
 template <typename Ours, typename Floor, typename Untimed>
 void runBesideFloor(benchmark::State& state, int rounds, Ours&& ours, Floor&& floor, Untimed&& untimed)
 {
+    const LoadLabel load;
     std::vector<double> oursTimes, floorTimes;
     const auto time = [&untimed](auto& work, std::vector<double>& into) {
         untimed();
@@ -58,8 +111,9 @@ void runBesideFloor(benchmark::State& state, int rounds, Ours&& ours, Floor&& fl
     state.counters["ours_min_ms"] = oursMin * 1e3;
     state.counters["floor_median_ms"] = median(floorTimes) * 1e3;
     state.counters["floor_min_ms"] = floorMin * 1e3;
-    state.counters["ours_to_floor"] = median(oursTimes) / median(floorTimes);
-    state.counters["ours_to_floor_min"] = oursMin / floorMin;
+    reportRatios(state, "ours_to_floor", oursTimes, floorTimes);
+    state.counters["rounds"] = static_cast<double>(oursTimes.size());
+    load.apply(state);
 }
 
 template <typename Ours, typename Floor>
