@@ -122,6 +122,29 @@ public:
         return m_productmodel ? m_productmodel->getProductByProductId(productId)
                               : std::shared_ptr<corvelle_product_Entity> {};
     }
+    std::vector<int> getAllProductIds()
+    {
+        return m_productmodel ? m_productmodel->getAllProductIds() : std::vector<int> {};
+    }
+    std::vector<int> getProductIdsByCategory_id(int categoryId)
+    {
+        return m_productmodel ? m_productmodel->getProductIdsByCategory_id(categoryId) : std::vector<int> {};
+    }
+    std::unordered_map<int, int> getProductCountsByCategory()
+    {
+        return m_productmodel ? m_productmodel->getProductCountsByCategory() : std::unordered_map<int, int> {};
+    }
+    EntityList<corvelle_product_Entity> getProductsByProductIds(const std::vector<int>& productIds)
+    {
+        return m_productmodel ? m_productmodel->getProductsByProductIds(productIds)
+                              : EntityList<corvelle_product_Entity>(productIds.size());
+    }
+    std::vector<std::optional<std::string>> getProductTextsByProductIds(
+        const std::vector<int>& productIds, std::string_view column)
+    {
+        return m_productmodel ? m_productmodel->getProductTextsByProductIds(productIds, column)
+                              : std::vector<std::optional<std::string>>(productIds.size());
+    }
     EntityList<product_attribute_cell_Entity> getProductAttributeByProductId(int productId)
     {
         return m_productmodel ? m_productmodel->getProductAttributeByProductId(productId)

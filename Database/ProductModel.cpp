@@ -4,6 +4,8 @@
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSString.h"
 
+#include <algorithm>
+
 using namespace ModelSupport;
 
 namespace {
@@ -73,6 +75,136 @@ std::shared_ptr<corvelle_product_Entity> ProductModel::getProductByProductId(int
     return db ? lastProduct(db->executeQuery(
                "select * from corvelle_product where product_publish = 1 and product_id = ? limit 0,1", productId))
               : nullptr;
+}
+
+std::vector<int> ProductModel::getAllProductIds()
+{
+    std::vector<int> ids;
+    auto db = database();
+    auto rs = db ? db->executeQuery("select product_id from corvelle_product where product_publish = 1") : nullptr;
+    while (rs && rs->next())
+        ids.push_back(rs->intForColumnIndex(0));
+    return ids;
+}
+
+std::vector<int> ProductModel::getProductIdsByCategory_id(int categoryId)
+{
+    std::vector<int> ids;
+    auto db = database();
+    if (!db)
+        return ids;
+    auto rs = categoryId == -1
+        ? db->executeQuery("select p.product_id from corvelle_product p,corvelle_product_category_xref x where "
+                           "p.product_id = x.product_id and p.product_publish = 1 and x.category_id = 0")
+        : db->executeQuery("select p.product_id from corvelle_product p,corvelle_product_category_xref x where "
+                           "p.product_id = x.product_id and p.product_publish = 1 "
+                           "and x.category_id = ?  and x.category_id <>0",
+            categoryId);
+    while (rs && rs->next())
+        ids.push_back(rs->intForColumnIndex(0));
+    return ids;
+}
+
+std::unordered_map<int, int> ProductModel::getProductCountsByCategory()
+{
+    std::unordered_map<int, int> counts;
+    auto db = database();
+    auto rs = db ? db->executeQuery("select x.category_id, count(*) from corvelle_product_category_xref x, "
+                                    "corvelle_product p where p.product_id = x.product_id and p.product_publish = 1 "
+                                    "group by x.category_id")
+                 : nullptr;
+    while (rs && rs->next())
+        counts[rs->intForColumnIndex(0)] = rs->intForColumnIndex(1);
+    return counts;
+}
+
+namespace {
+
+std::string jsonIds(const std::vector<int>& productIds)
+{
+    std::string ids = "[";
+    for (int id : productIds) {
+        if (ids.size() > 1)
+            ids += ',';
+        ids += std::to_string(id);
+    }
+    ids += ']';
+    return ids;
+}
+
+// Each id of a list beside its place in it, sorted by id, so that a row read
+// finds its places by a binary search, with no allocation per id.
+class Places {
+public:
+    explicit Places(const std::vector<int>& productIds)
+    {
+        m_sorted.reserve(productIds.size());
+        for (size_t i = 0; i < productIds.size(); ++i)
+            m_sorted.emplace_back(productIds[i], i);
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+    template <typename Visit> void forEachPlaceOf(int id, Visit&& visit) const
+    {
+        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::pair<int, size_t>(id, 0));
+        for (; it != m_sorted.end() && it->first == id; ++it)
+            visit(it->second);
+    }
+
+private:
+    std::vector<std::pair<int, size_t>> m_sorted;
+};
+
+}  // namespace
+
+EntityList<corvelle_product_Entity> ProductModel::getProductsByProductIds(const std::vector<int>& productIds)
+{
+    EntityList<corvelle_product_Entity> products(productIds.size());
+    auto db = database();
+    if (!db || productIds.empty())
+        return products;
+    const Places places(productIds);
+    auto rs = db->executeQuery(
+        "select * from corvelle_product where product_id in (select value from json_each(?))", jsonIds(productIds));
+    while (rs && rs->next()) {
+        auto product = readProduct(*rs, true);
+        places.forEachPlaceOf(product->product_id, [&](size_t i) { products[i] = product; });
+    }
+    return products;
+}
+
+std::vector<std::optional<std::string>> ProductModel::getProductTextsByProductIds(
+    const std::vector<int>& productIds, std::string_view column)
+{
+    std::vector<std::optional<std::string>> texts(productIds.size());
+    auto db = database();
+    if (!db || productIds.empty() || (column != "product_name" && column != "product_sku"))
+        return texts;
+    const Places places(productIds);
+    const std::string select = "select product_id, " + std::string(column) + " from corvelle_product";
+    // For a large share of the table (the whole catalogue) it is read straight
+    // through, which costs less than handing SQLite that many ids to look up.
+    std::shared_ptr<SQLResultSet> rs;
+    if (productIds.size() * 2 >= static_cast<size_t>(db->intForQuery("select count(*) from corvelle_product")))
+        rs = db->executeQuery(select);
+    else
+        rs = db->executeQuery(select + " where product_id in (select value from json_each(?))", jsonIds(productIds));
+    const bool skus = column == "product_sku";
+    while (rs && rs->next()) {
+        const int id = rs->intForColumnIndex(0);
+        std::optional<std::string> text;
+        bool read = false;
+        places.forEachPlaceOf(id, [&](size_t i) {
+            if (!read) {
+                read = true;
+                text = rs->stringForColumnIndex(1);
+                // As the records read it: a placeholder SKU is blank.
+                if (skus && isPlaceholderSku(text, id))
+                    text = std::string();
+            }
+            texts[i] = text;
+        });
+    }
+    return texts;
 }
 
 std::shared_ptr<corvelle_product_Entity> ProductModel::getAllProductByProductId(int productId)
@@ -151,8 +283,8 @@ EntityList<corvelle_tag_entity> ProductModel::getAllProductTags()
         return {};
     return groupTags(db->executeQuery("select t1.tag_id,t1.tag_name,t2.product_id from corvelle_product_tag t1 left "
                                       "join corvelle_product_related_tag t2 "
-                                      "on t1.tag_id = t2.tag_id and t2.product_id in (select product_id from "
-                                      "corvelle_product where product_publish = 1) "
+                                      "on t1.tag_id = t2.tag_id and exists (select 1 from corvelle_product p "
+                                      "where p.product_id = t2.product_id and p.product_publish = 1) "
                                       "order by t1.tag_id,t2.product_id"),
         true);
 }

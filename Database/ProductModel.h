@@ -8,6 +8,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class ProductModel : public BaseDataModel {
@@ -16,6 +18,20 @@ public:
     // -1 asks for the uncategorised products (links to category 0); 0 gives none.
     EntityList<corvelle_product_Entity> getProductsByCategory_id(int categoryId);
     std::shared_ptr<corvelle_product_Entity> getProductByProductId(int productId);
+
+    // What list screens hold instead of the records: the ids of the products
+    // the two queries above give, in the same order.
+    std::vector<int> getAllProductIds();
+    std::vector<int> getProductIdsByCategory_id(int categoryId);
+    // Published products per category id (category 0: those without one).
+    std::unordered_map<int, int> getProductCountsByCategory();
+    // The rows of `productIds` whatever their publish state, in that order; a
+    // null entry for an id no row has.
+    EntityList<corvelle_product_Entity> getProductsByProductIds(const std::vector<int>& productIds);
+    // Column `column` ("product_name" or "product_sku") of `productIds`, in
+    // that order: what a list sorts by.
+    std::vector<std::optional<std::string>> getProductTextsByProductIds(
+        const std::vector<int>& productIds, std::string_view column);
     // Whatever the publish state (lines of stored quote orders).
     std::shared_ptr<corvelle_product_Entity> getAllProductByProductId(int productId);
     // The SKU is kept as stored.

@@ -3,6 +3,7 @@
 #include "Database/Formats.h"
 
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -104,6 +105,52 @@ TEST_F(CatalogueTables, CategoryLinksAndUncategorisedProducts)
     EXPECT_EQ(ids(m->getProductsByCategory_id(-1)), (std::vector<int> { 2 }));
     EXPECT_TRUE(m->getProductsByCategory_id(0).empty());
     EXPECT_EQ(ids(m->getProductsByCategory_id(2)), (std::vector<int> { 1 }));
+}
+
+// What the list screens read instead of whole records: the ids of the same
+// products in the same order, counts per category, and records or one column
+// for a list of ids, in the list's order.
+TEST_F(CatalogueTables, ListScreensReadIdsCountsAndRowsByIdAsTheRecordQueriesDo)
+{
+    auto m = dam();
+    using X = corvelle_product_category_xref_Entity;
+    // Category 9 holds 1, 3 and the unpublished 4; 2 and 6 have none (category 0).
+    ASSERT_TRUE(m->saveToDatabasePxrefC(
+        EntityList<X> { make<X>(9, 1), make<X>(9, 3), make<X>(9, 4), make<X>(0, 2), make<X>(0, 6) }));
+    EXPECT_EQ(m->getAllProductIds(), ids(m->getAllProducts()));
+    for (int category : { 9, -1, 0, 5 })
+        EXPECT_EQ(m->getProductIdsByCategory_id(category), ids(m->getProductsByCategory_id(category))) << category;
+    const auto counts = m->getProductCountsByCategory();
+    EXPECT_EQ(counts, (std::unordered_map<int, int> { { 9, 2 }, { 0, 2 } }));
+
+    // Any publish state, the list's order and repeats kept, null for no row.
+    const auto rows = m->getProductsByProductIds({ 3, 4, 99, 1, 3 });
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0]->product_name, "gamma");
+    EXPECT_EQ(rows[1]->product_name, "hidden");
+    EXPECT_EQ(rows[2], nullptr);
+    EXPECT_EQ(rows[3]->product_name, "beta");
+    EXPECT_EQ(rows[4]->product_id, 3);
+    EXPECT_TRUE(m->getProductsByProductIds({}).empty());
+
+    // A few ids are looked up, most of the table is read through: the same texts either way.
+    using Texts = std::vector<std::optional<std::string>>;
+    struct Case {
+        std::vector<int> ids;
+        std::string column;
+        Texts texts;
+    };
+    const Case cases[] = {
+        { { 6 }, "product_name", { "no tags" } },
+        { { 2, 99 }, "product_sku", { "B", std::nullopt } },
+        { { 6, 5, 4, 3, 2, 1 }, "product_name", { "no tags", "gone", "hidden", "gamma", "Alpha", "beta" } },
+        // "Acme_3" is the client's placeholder SKU for product 3, which records read as blank.
+        { { 3, 1, 2, 3 }, "product_sku", { "", "A", "B", "" } },
+        { { 1, 2 }, "product_s_desc; drop table corvelle_product", { std::nullopt, std::nullopt } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m->getProductTextsByProductIds(c.ids, c.column), c.texts) << c.column << " of " << c.ids.size();
+    EXPECT_EQ(m->getAllProductIds().size(), 4u);
 }
 
 TEST_F(CatalogueTables, SavingAProductClearsItsAttributes)
