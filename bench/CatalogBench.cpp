@@ -128,7 +128,7 @@ void BM_GridAllProducts(benchmark::State& state)
     auto& c = catalogueOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         c.grid->getImgShowData(0);
-        benchmark::DoNotOptimize(c.grid->productArray().data());
+        benchmark::DoNotOptimize(c.grid->productArray().ids().data());
     }
     state.SetComplexityN(state.range(0));
 }
@@ -138,7 +138,7 @@ void BM_GridLargeCategory(benchmark::State& state)
     auto& c = catalogueOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         c.grid->getImgShowData(1);
-        benchmark::DoNotOptimize(c.grid->productArray().data());
+        benchmark::DoNotOptimize(c.grid->productArray().ids().data());
     }
     state.counters["shown"] = static_cast<double>(c.grid->productArray().size());
     state.SetComplexityN(state.range(0));
@@ -159,7 +159,7 @@ void BM_SortByPrice(benchmark::State& state)
     c.grid->getImgShowData(0);
     for (auto _ : state) {
         c.grid->sorteProductArryBy(2);
-        benchmark::DoNotOptimize(c.grid->productArray().data());
+        benchmark::DoNotOptimize(c.grid->productArray().ids().data());
     }
     state.SetComplexityN(state.range(0));
 }
@@ -225,7 +225,7 @@ void BM_SortByPriceBesideFloor(benchmark::State& state)
         state, kRounds,
         [&] {
             c.grid->sorteProductArryBy(2);
-            benchmark::DoNotOptimize(c.grid->productArray().data());
+            benchmark::DoNotOptimize(c.grid->productArray().ids().data());
         },
         [&] { benchmark::DoNotOptimize(floorSortByPrice(handle)); });
     state.counters["listed"] = static_cast<double>(c.grid->productArray().size());

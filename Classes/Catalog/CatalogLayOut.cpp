@@ -66,14 +66,14 @@ std::optional<Request> read(const Value& object)
     return request;
 }
 
-std::shared_ptr<UIViewController> productDetail(const EntityList<corvelle_product_Entity>& products, long index,
-    std::shared_ptr<UILabel> title, std::optional<std::string> currentTag)
+std::shared_ptr<UIViewController> productDetail(
+    const ProductRows& products, long index, std::shared_ptr<UILabel> title, std::optional<std::string> currentTag)
 {
     auto detail = std::make_shared<ProductDetailController>();
     if (index >= 0 && static_cast<size_t>(index) < products.size()) {
-        const auto& product = products[static_cast<size_t>(index)];
-        detail->setProductEntity(product);
-        detail->setProductID(product->product_id);
+        auto product = products[static_cast<size_t>(index)];
+        detail->setProductID(product ? product->product_id : products.idAt(static_cast<size_t>(index)));
+        detail->setProductEntity(std::move(product));
     }
     detail->setProductArray(products);
     detail->setTag(static_cast<int>(index));

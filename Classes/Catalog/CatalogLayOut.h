@@ -6,6 +6,7 @@
 // arrival, so a product that can no longer be read (no longer published) is
 // left out of the list instead of leaving an empty entry in it.
 
+#include "Classes/Catalog/ProductRows.h"
 #include "Database/BaseDataModel.h"
 #include "Database/corvelle_product_Entity.h"
 #include "Platform/Foundation/Value.h"
@@ -43,7 +44,7 @@ std::optional<Request> readableChoice(
 // The product detail screen for `products`[index], ready to push; its
 // previous and next step through `products` and retitle `title`. A
 // `currentTag` (the tag being browsed) leads the screen's tag bar.
-std::shared_ptr<UIViewController> productDetail(const EntityList<corvelle_product_Entity>& products, long index,
+std::shared_ptr<UIViewController> productDetail(const ProductRows& products, long index,
     std::shared_ptr<UILabel> title = nullptr, std::optional<std::string> currentTag = std::nullopt);
 
 }  // namespace CatalogLayOut

@@ -34,12 +34,6 @@ double effectivePrice(const corvelle_product_price_Entity& price)
     return price.discount_flag ? price.discount_price : price.price;
 }
 
-// Plain string comparison: byte order, an absent text as the empty one.
-bool textBefore(const std::optional<std::string>& a, const std::optional<std::string>& b)
-{
-    return a.value_or(std::string()) < b.value_or(std::string());
-}
-
 }  // namespace
 
 std::string DetailViewController::getCurrentTitle() { return g_currentTitle; }
@@ -165,38 +159,44 @@ void DetailViewController::getImgShowData(int categoryId)
 
 void DetailViewController::getAllproductsEntity(int categoryId)
 {
-    std::unordered_set<int> listed;
-    for (const auto& product : m_productArray)
-        listed.insert(product->product_id);
+    // The whole catalogue into an empty list: its ids are each listed once already.
+    if (categoryId == 0 && m_productArray.empty()) {
+        m_productArray = ProductRows(DataAccessManager::sharedDataModel()->getAllProductIds());
+        return;
+    }
+    std::unordered_set<int> listed(m_productArray.ids().begin(), m_productArray.ids().end());
+    std::vector<int> ids = m_productArray.ids();
     std::set<int> visited { categoryId };
-    collect(categoryId, visited, listed);
+    collect(categoryId, visited, listed, ids);
+    m_productArray = ProductRows(std::move(ids));
 }
 
-void DetailViewController::collect(int categoryId, std::set<int>& visited, std::unordered_set<int>& listed)
+void DetailViewController::collect(
+    int categoryId, std::set<int>& visited, std::unordered_set<int>& listed, std::vector<int>& ids)
 {
     auto data = DataAccessManager::sharedDataModel();
-    auto append = [&](const EntityList<corvelle_product_Entity>& products) {
-        for (const auto& product : products)
-            if (listed.insert(product->product_id).second)
-                m_productArray.push_back(product);
+    auto append = [&](const std::vector<int>& products) {
+        for (int id : products)
+            if (listed.insert(id).second)
+                ids.push_back(id);
     };
     if (categoryId == 0) {
-        append(data->getAllProducts());
+        append(data->getAllProductIds());
         return;
     }
     auto subs = data->getCategoryWithParentCategoryid(categoryId);
     if (subs.empty()) {
-        append(data->getProductsByCategory_id(categoryId));
+        append(data->getProductIdsByCategory_id(categoryId));
         return;
     }
     for (const auto& sub : subs) {
         if (!visited.insert(sub->category_id).second)
             continue;  // a cycle in the parent links
-        auto direct = data->getProductsByCategory_id(sub->category_id);
+        auto direct = data->getProductIdsByCategory_id(sub->category_id);
         if (!direct.empty())
             append(direct);
         else
-            collect(sub->category_id, visited, listed);
+            collect(sub->category_id, visited, listed, ids);
     }
 }
 
@@ -206,17 +206,19 @@ void DetailViewController::refushRightData(const Value& object)
     m_productArray.clear();
     std::string title = text("TAG");
     if (object.isDictionary()) {
-        auto all = DataAccessManager::sharedDataModel()->getAllProducts();
-        for (const auto& [tag, ids] : object.dictionaryValue()) {
+        const auto published = DataAccessManager::sharedDataModel()->getAllProductIds();
+        std::vector<int> ids;
+        for (const auto& [tag, chosen] : object.dictionaryValue()) {
             g_currentTitle = tag;
             title = tag;
             std::unordered_set<int> wanted;
-            for (const auto& id : ids.arrayValue())
+            for (const auto& id : chosen.arrayValue())
                 wanted.insert(static_cast<int>(id.integerValue()));
-            for (const auto& product : all)
-                if (wanted.count(product->product_id))
-                    m_productArray.push_back(product);
+            for (int id : published)
+                if (wanted.count(id))
+                    ids.push_back(id);
         }
+        m_productArray = ProductRows(std::move(ids));
     }
     sorteProductArryBy(m_sortType);
     m_tagTitle = title;
@@ -243,43 +245,40 @@ void DetailViewController::sortproduct(int type)
 void DetailViewController::sorteProductArryBy(int type)
 {
     m_priceDic.clear();
-    EntityList<corvelle_product_Entity> sorted = m_productArray;
+    const auto& ids = m_productArray.ids();
+    std::vector<size_t> order(ids.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto data = DataAccessManager::sharedDataModel();
     switch (type) {
     case 0:
-        std::stable_sort(sorted.begin(), sorted.end(),
-            [](const auto& a, const auto& b) { return textBefore(a->product_name, b->product_name); });
+    case 1: {
+        // Plain string comparison: byte order, an absent text as the empty one.
+        const auto texts = data->getProductTextsByProductIds(ids, type == 0 ? "product_name" : "product_sku");
+        static const std::string kNone;
+        std::stable_sort(order.begin(), order.end(),
+            [&texts](size_t a, size_t b) { return (texts[a] ? *texts[a] : kNone) < (texts[b] ? *texts[b] : kNone); });
         break;
-    case 1:
-        std::stable_sort(sorted.begin(), sorted.end(),
-            [](const auto& a, const auto& b) { return textBefore(a->product_sku, b->product_sku); });
-        break;
+    }
     case 2: {
-        auto data = DataAccessManager::sharedDataModel();
         // Every product's price in one read, each then sorted beside its product.
-        std::vector<int> ids;
-        ids.reserve(sorted.size());
-        for (const auto& product : sorted)
-            ids.push_back(product->product_id);
         auto prices = data->getPriceEntitiesByProductIds(ids);
-        std::vector<std::pair<double, std::shared_ptr<corvelle_product_Entity>>> keyed;
-        keyed.reserve(sorted.size());
-        for (const auto& product : sorted) {
-            auto& price = prices[product->product_id];
+        std::vector<double> keys(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i) {
+            auto& price = prices[ids[i]];
             if (!price)
                 price = std::make_shared<corvelle_product_price_Entity>();
-            keyed.emplace_back(effectivePrice(*price), product);
+            keys[i] = effectivePrice(*price);
         }
         // The prices read are the ones the cells show: kept as read, one per listed product.
         m_priceDic = std::move(prices);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < keyed.size(); ++i)
-            sorted[i] = std::move(keyed[i].second);
+        std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
         break;
     }
     default:
-        break;
+        return;
     }
-    m_productArray = std::move(sorted);
+    m_productArray.reorder(order);
 }
 
 void DetailViewController::sorteProductArry() { sorteProductArryBy(0); }
@@ -293,11 +292,11 @@ void DetailViewController::showAllImageCell()
         m_productShowView->scrollToItemAtIndexAtScrollPositionAnimated(0, GridViewScrollPositionTop, false);
 }
 
+// Only the records read so far carry a count; a tile counts its own when it is shown.
 void DetailViewController::refreshItemNumberBadges()
 {
     auto store = QuoteOrderStore::sharedQuoteOrderStore();
-    for (const auto& product : m_productArray)
-        store->getItemNumberInOrder(*product);
+    m_productArray.forEachLoaded([&store](corvelle_product_Entity& product) { store->getItemNumberInOrder(product); });
 }
 
 NSUInteger DetailViewController::numberOfItemsInGridView(GridView&) { return m_productArray.size(); }
@@ -310,9 +309,11 @@ std::shared_ptr<GridViewCell> DetailViewController::gridViewCellForItemAtIndex(G
         tile->setSelectionStyle(GridViewCellSelectionStyleNone);
     }
     tile->setTag(kTileTagBase + static_cast<long>(index));
-    if (index >= m_productArray.size())
+    const auto record = m_productArray[index];
+    if (!record)
         return tile;
-    const auto& product = *m_productArray[index];
+    auto& product = *record;
+    QuoteOrderStore::sharedQuoteOrderStore()->getItemNumberInOrder(product);
     auto data = DataAccessManager::sharedDataModel();
     auto image = data->getImageByKeyId(product.product_id);
     tile->setImagename(image ? image->image_thumb_address : std::nullopt);
@@ -344,9 +345,11 @@ void DetailViewController::didSelectedImage(const std::shared_ptr<DetailCell>& c
     const long index = cell->tag() - kTileTagBase;
     if (index < 0 || static_cast<size_t>(index) >= m_productArray.size())
         return;
+    const auto product = m_productArray[static_cast<size_t>(index)];
+    if (!product)
+        return;
     if (auto d = detailViewDelegate())
         d->productCellClicked();
-    const auto& product = m_productArray[static_cast<size_t>(index)];
     if (m_lblTitle)
         m_lblTitle->setText(stringWithFormat("%@  ( %d / %d )", product->product_name.value_or(std::string()),
             static_cast<int>(index + 1), static_cast<int>(m_productArray.size())));

@@ -9,11 +9,13 @@
 //
 // A category's products are collected once each (a product filed under two
 // categories shows once) and the walk remembers the categories it visited,
-// so a cycle of parent links cannot run away. Sorts are stable.
+// so a cycle of parent links cannot run away. Sorts are stable. The list is
+// held as ids; a tile reads its product's record when it is shown.
 
 #include "Classes/Catalog/DetailCell.h"
 #include "Classes/Catalog/DetailCellDelegate.h"
 #include "Classes/Catalog/DetailViewDelegate.h"
+#include "Classes/Catalog/ProductRows.h"
 #include "Classes/Catalog/TileAddToOrder.h"
 #include "Classes/Frame/BaseViewController.h"
 #include "Classes/Frame/GridView.h"
@@ -63,7 +65,7 @@ public:
     void setSearchBar(std::shared_ptr<UISearchBar> s) { m_searchBar = std::move(s); }
 
     const std::shared_ptr<GridView>& productShowView() const { return m_productShowView; }
-    const EntityList<corvelle_product_Entity>& productArray() const { return m_productArray; }
+    const ProductRows& productArray() const { return m_productArray; }
     const std::string& tagTitle() const { return m_tagTitle; }
     int sortType() const { return m_sortType; }
     std::shared_ptr<UIPopoverController> addToOrderPopController() const
@@ -89,7 +91,7 @@ public:
     void addToOrder(const std::shared_ptr<DetailCell>& cell) override;
 
 private:
-    void collect(int categoryId, std::set<int>& visited, std::unordered_set<int>& listed);
+    void collect(int categoryId, std::set<int>& visited, std::unordered_set<int>& listed, std::vector<int>& ids);
     void popToGrid();
     std::shared_ptr<DetailCell> tileAt(long index) const;
     std::shared_ptr<corvelle_product_Entity> orderProductAt(long index) const override;
@@ -103,7 +105,7 @@ private:
 
     std::weak_ptr<DetailViewDelegate> m_detailViewDelegate;
     std::shared_ptr<GridView> m_productShowView;
-    EntityList<corvelle_product_Entity> m_productArray;
+    ProductRows m_productArray;
     std::unordered_map<int, std::shared_ptr<corvelle_product_price_Entity>> m_priceDic;
     std::string m_tagTitle;
     std::shared_ptr<UIButton> m_btnBack;

@@ -78,7 +78,8 @@ void InventoryViewController::loadData()
     loadMultiColumnTableHeaderInfo();
     loadMultiColumnTableHeaderTitles();
     loadMultiColumnTableRegularCellInfos();
-    loadMultiColumnTableData();
+    // The products themselves are read when the screen is about to show,
+    // which follows at once: reading them here too would read them twice.
 }
 
 void InventoryViewController::loadMultiColumnTableHeaderInfo()
@@ -157,7 +158,7 @@ void InventoryViewController::loadMultiColumnTableRegularCellInfos()
 
 void InventoryViewController::loadMultiColumnTableData()
 {
-    m_multiColumnTableData = DataAccessManager::sharedDataModel()->getAllProducts();
+    m_multiColumnTableData = ProductRows(DataAccessManager::sharedDataModel()->getAllProductIds());
 }
 
 // Views.
@@ -366,7 +367,10 @@ void InventoryViewController::tableViewSetContentForCellIndexPathColumn(
         || row >= static_cast<long>(m_multiColumnTableData.size()) || !cell || cell->subviews().empty())
         return;
     const auto& info = *m_multiColumnTableRegularCellInfos[static_cast<size_t>(column)];
-    const auto& product = *m_multiColumnTableData[static_cast<size_t>(row)];
+    const auto record = m_multiColumnTableData[static_cast<size_t>(row)];
+    if (!record)
+        return;
+    const auto& product = *record;
     const auto& control = cell->subviews().front();
     switch (info.cellType) {
     case MultiColumnTableCellInfo::Label:
@@ -393,7 +397,7 @@ void InventoryViewController::tableViewSetContentForCellIndexPathColumn(
 void InventoryViewController::loadImageForButton(
     const std::shared_ptr<UIButton>& button, long row, const std::optional<std::string>& path)
 {
-    const int productId = m_multiColumnTableData[static_cast<size_t>(row)]->product_id;
+    const int productId = m_multiColumnTableData.idAt(static_cast<size_t>(row));
     auto weak = weakSelf<InventoryViewController>();
     BackgroundWork::run(
         button,
@@ -410,7 +414,7 @@ void InventoryViewController::loadImageForButton(
             // The row may have been reused for another product while the file was read.
             const auto& data = self->m_multiColumnTableData;
             if (target.tag() != row || row >= static_cast<long>(data.size())
-                || data[static_cast<size_t>(row)]->product_id != productId) {
+                || data.idAt(static_cast<size_t>(row)) != productId) {
                 NSLog("the image of product %d came back to a row that shows another product", productId);
                 return false;
             }
@@ -429,7 +433,9 @@ void InventoryViewController::tapImage(const std::shared_ptr<UIButton>& button)
     auto navigation = navigationController();
     if (!navigation || row < 0 || row >= static_cast<long>(m_multiColumnTableData.size()))
         return;
-    const auto& product = m_multiColumnTableData[static_cast<size_t>(row)];
+    const auto product = m_multiColumnTableData[static_cast<size_t>(row)];
+    if (!product)
+        return;
     auto bar = navigation->navigationBar();
     auto weak = weakSelf<InventoryViewController>();
     ProductDetailController::pushForOneProduct(*navigation, product,

@@ -5,12 +5,13 @@
 // grey, under a header strip of column titles. Tapping a product's image
 // opens its detail on the tab's own navigation stack, without previous and
 // next. The products are read again each time the screen is about to show, so
-// stock and texts are current. Thumbnails load off the main thread; one that
-// arrives after its row was reused for another product is dropped.
+// stock and texts are current: their ids, and the records of the rows shown. Thumbnails load off the main thread; one
+// that arrives after its row was reused for another product is dropped.
 
 #include "Classes/Catalog/MultiColumnTableCellInfo.h"
 #include "Classes/Catalog/MultiColumnTableViewDataSource.h"
 #include "Classes/Catalog/ProductDetailDelegate.h"
+#include "Classes/Catalog/ProductRows.h"
 #include "Classes/Frame/BaseViewController.h"
 #include "Classes/Frame/PopControllerDelegate.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
@@ -70,10 +71,7 @@ public:
     std::shared_ptr<UIColor> backgroundColorAtIndexPath(MultiColumnTableView&, const NSIndexPath& path) override;
 
     const std::shared_ptr<MultiColumnTableView>& tblView() const { return m_tblView; }
-    const std::vector<std::shared_ptr<corvelle_product_Entity>>& multiColumnTableData() const
-    {
-        return m_multiColumnTableData;
-    }
+    const ProductRows& multiColumnTableData() const { return m_multiColumnTableData; }
     const std::vector<std::shared_ptr<UILabel>>& labelArray() const { return m_labelArray; }
     const std::shared_ptr<UILabel>& titleLabel() const { return m_title; }
     const std::shared_ptr<UIButton>& compareBtn() const { return m_compareBtn; }
@@ -105,7 +103,7 @@ private:
     std::vector<std::shared_ptr<MultiColumnTableCellInfo>> m_multiColumnTableHeaderInfos;
     std::vector<std::string> m_multiColumnTableHeaderTitles;
     std::vector<std::shared_ptr<MultiColumnTableCellInfo>> m_multiColumnTableRegularCellInfos;
-    std::vector<std::shared_ptr<corvelle_product_Entity>> m_multiColumnTableData;
+    ProductRows m_multiColumnTableData;
     int m_numberOfColumns = 5;
     CGFloat m_lastViewVerticalPosition = 0;
     std::shared_ptr<UIImageView> m_navigationView;

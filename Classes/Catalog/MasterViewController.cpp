@@ -48,7 +48,6 @@ void MasterViewController::viewDidLoad()
     auto weak = weakSelf<MasterViewController>();
     auto root = view();
     root->setFrame(CGRectMake(0, 0, 244, 768));
-    m_allProducts = DataAccessManager::sharedDataModel()->getAllProducts();
 
     m_imgBackground = std::make_shared<UIImageView>(CGRectMake(0, 0, 244, 768));
     m_imgBackground->setImage(SkinManager::skinFromImageName(std::string("left-nav.png")));
@@ -142,7 +141,7 @@ void MasterViewController::viewWillAppear(bool animated)
 
 void MasterViewController::addUncategorized()
 {
-    if (DataAccessManager::sharedDataModel()->getProductsByCategory_id(-1).empty())
+    if (DataAccessManager::sharedDataModel()->getProductIdsByCategory_id(-1).empty())
         return;
     auto entry = std::make_shared<corvelle_category_Entity>();
     entry->category_id = -1;
@@ -182,16 +181,25 @@ MasterViewController::CategoryChildren MasterViewController::readCategoryChildre
     return children;
 }
 
+int MasterViewController::leafCount(int categoryId) const
+{
+    // -1 is the row of the products without a category, filed under 0; 0 itself lists none.
+    const int filed = categoryId == -1 ? 0 : categoryId;
+    if (categoryId == 0)
+        return 0;
+    auto found = m_leafCounts.find(filed);
+    return found == m_leafCounts.end() ? 0 : found->second;
+}
+
 void MasterViewController::calculateProductNumber()
 {
-    auto data = DataAccessManager::sharedDataModel();
     m_children = readCategoryChildren();
+    m_leafCounts = DataAccessManager::sharedDataModel()->getProductCountsByCategory();
     unsigned total = 0;
     for (const auto& entry : m_dataArray) {
         const int id = entry->category_id;
         const auto subs = m_children.find(id);
-        const int count = subs == m_children.end() ? static_cast<int>(data->getProductsByCategory_id(id).size())
-                                                   : getProductCountUnderCategory(id);
+        const int count = subs == m_children.end() ? leafCount(id) : getProductCountUnderCategory(id);
         entry->category_numberOfProducts = count;
         total += static_cast<unsigned>(count);
     }
@@ -211,14 +219,13 @@ void MasterViewController::getProductCountWithCount(int categoryId, std::set<int
     const auto subs = m_children.find(categoryId);
     if (subs == m_children.end())
         return;
-    auto data = DataAccessManager::sharedDataModel();
     for (int sub : subs->second) {
         if (!visited.insert(sub).second)
             continue;  // already walked: a cycle in the parent links
         if (m_children.count(sub))
             getProductCountWithCount(sub, visited);
         else
-            m_number += static_cast<int>(data->getProductsByCategory_id(sub).size());
+            m_number += leafCount(sub);
     }
 }
 
@@ -425,11 +432,12 @@ void MasterViewController::switchTagButton() { m_btnCatalogSwitch->setCurrentInd
 
 void MasterViewController::didSelectDelegateWithTagName(const std::vector<int>& productIds, const std::string& tagName)
 {
+    // The tag's products that are published now, in the catalogue's order.
     const std::unordered_set<int> wanted(productIds.begin(), productIds.end());
     ValueArray ids;
-    for (const auto& product : m_allProducts)
-        if (wanted.count(product->product_id))
-            ids.push_back(Value::integer(product->product_id));
+    for (int id : DataAccessManager::sharedDataModel()->getAllProductIds())
+        if (wanted.count(id))
+            ids.push_back(Value::integer(id));
     m_tagChosen = true;
     g_currentMasterState = 1;
     ValueDictionary chosen;
@@ -449,7 +457,6 @@ void MasterViewController::refreshData()
     m_cid = 0;
     m_btnback->setHidden(true);
     m_dataArray = data->getCategoryWithParentCategoryid(0);
-    m_allProducts = data->getAllProducts();
     addUncategorized();
     calculateProductNumber();
     m_myTable->reloadData();

@@ -88,6 +88,8 @@ private:
     using CategoryChildren = std::unordered_map<int, std::vector<int>>;
     static CategoryChildren readCategoryChildren();
     void getProductCountWithCount(int categoryId, std::set<int>& visited);
+    // A leaf's count from the counts read for the whole level.
+    int leafCount(int categoryId) const;
     void slideVisibleRows(CGFloat x);
     void setCellToHighLightRow(UITableView& table, int row);
     void showBackFor(int categoryId);
@@ -104,7 +106,6 @@ private:
     std::vector<std::string> m_catalogPopData;
     std::shared_ptr<UILabel> m_lblTitle;
     EntityList<corvelle_category_Entity> m_dataArray;
-    EntityList<corvelle_product_Entity> m_allProducts;
     std::string m_cname;
     int m_cid = 0;
     int m_clickIndex = 0;
@@ -113,5 +114,7 @@ private:
     int m_number = 0;
     unsigned m_totalProductsNumber = 0;
     CategoryChildren m_children;
+    // Published products per category, read in one grouped count per level.
+    std::unordered_map<int, int> m_leafCounts;
     bool m_tagChosen = false;
 };

@@ -576,7 +576,7 @@ void ProductDetailController::takeProductAt(int index)
     if (!m_productArray || index < 0 || index >= static_cast<int>(m_productArray->size()))
         return;
     m_productEntity = (*m_productArray)[static_cast<size_t>(index)];
-    m_productID = m_productEntity->product_id;
+    m_productID = m_productEntity ? m_productEntity->product_id : m_productArray->idAt(static_cast<size_t>(index));
     if (m_dataArray) {
         initTagsScrollView();
         m_currentIndex = -1;

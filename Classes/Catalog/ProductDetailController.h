@@ -13,6 +13,7 @@
 #include "Classes/Catalog/DetailImageDelegate.h"
 #include "Classes/Catalog/ProductDetailDelegate.h"
 #include "Classes/Catalog/ProductDetailManyImageCell.h"
+#include "Classes/Catalog/ProductRows.h"
 #include "Classes/Frame/BaseViewController.h"
 #include "Database/corvelle_product_Entity.h"
 #include "Platform/UIKit/UIAlertView.h"
@@ -44,7 +45,7 @@ class ProductDetailController : public BaseViewController,
                                 public DetailImageDelegate,
                                 public UIAlertViewDelegate {
 public:
-    using ProductList = std::vector<std::shared_ptr<corvelle_product_Entity>>;
+    using ProductList = ProductRows;
     static constexpr long kCurrencyAlertTag = 8801;
     static constexpr int kMaxQuantity = 1000000;
 
@@ -221,7 +222,7 @@ private:
     CGFloat m_cellWidth = 120;
     int m_imgIndex = 0;
     int m_currentIndex = -1;
-    std::optional<ProductList> m_relatedProducts;
+    std::optional<std::vector<std::shared_ptr<corvelle_product_Entity>>> m_relatedProducts;
     std::vector<std::shared_ptr<corvelle_library_files_Entity>> m_productRelateFiles;
     std::shared_ptr<UIViewController> m_imageController;
     std::shared_ptr<CALayer> m_attributeHighlightLayer;

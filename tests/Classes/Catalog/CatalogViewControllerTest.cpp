@@ -552,6 +552,50 @@ TEST_F(CatalogTabTest, AProductOpenedFromATileKeepsTheTitleAndTheBrowsedTag)
     EXPECT_EQ(tagBar(), (std::vector<std::string> { text("TAG") + "*", "Outdoor", "Sale" }));
 }
 
+// The grid over a large catalogue holds its products' ids and reads a
+// tile's record when the tile shows: counts, order and far tiles are as for a
+// small one, and scrolling through keeps only a bounded number of records.
+TEST_F(CatalogTabTest, ALargeCatalogueIsReadATilePageAtATime)
+{
+    constexpr int kMore = 700;
+    db->beginTransaction();
+    for (int i = 0; i < kMore; ++i) {
+        // Names in the reverse of the ids' order, so the grid's order is the sort's.
+        char name[16];
+        std::snprintf(name, sizeof name, "Item %03d", kMore - 1 - i);
+        addProduct(100 + i, name);
+        file(100 + i, 4);
+    }
+    db->commit();
+    openCatalogue();
+    const long total = 5 + kMore;
+    EXPECT_EQ(rowText(0, true), "(" + std::to_string(6 + kMore) + ")");
+    EXPECT_EQ(rowText(2, true), "(" + std::to_string(1 + kMore) + ")");
+    ASSERT_EQ(static_cast<long>(catalogue->grid()->productArray().size()), total);
+    EXPECT_LE(catalogue->grid()->productArray().loadedCount(), 2 * ProductRows::kPageSize);
+
+    auto grid = catalogue->grid()->productShowView();
+    auto nameAt = [&](long index) {
+        grid->scrollToItemAtIndexAtScrollPositionAnimated(
+            static_cast<NSUInteger>(index), GridViewScrollPositionTop, false);
+        grid->layoutIfNeeded();
+        auto cell = tile(index);
+        return cell ? cell->catalogNameLabel()->text() : std::string("<no tile>");
+    };
+    // Arc lamp, Bench, Desk, Gift card, then the items, then Oak chair.
+    EXPECT_EQ(nameAt(4), "Item 000");
+    EXPECT_EQ(nameAt(total - 2), "Item 699");
+    EXPECT_EQ(nameAt(total - 1), "Oak chair");
+    for (long index = 0; index < total; index += 20)
+        nameAt(index);
+    EXPECT_LE(catalogue->grid()->productArray().loadedCount(), ProductRows::kPageSize * ProductRows::kPagesKept);
+    EXPECT_EQ(nameAt(1), "Bench");
+
+    appDriver->tap(tile(1)->bgImageView());
+    appDriver->advance(0.5);
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Bench  ( 2 / " + std::to_string(total) + " )");
+}
+
 TEST_F(CatalogTabTest, AddingFromTheGridFillsTheOrderAndTheBadges)
 {
     addAttribute(3, 1, "Finish", "Oak,Walnut");

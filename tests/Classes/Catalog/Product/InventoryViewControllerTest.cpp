@@ -129,6 +129,37 @@ TEST_F(InventoryViewControllerTest, ShowsEveryPublishedProductInFiveTitledColumn
     EXPECT_EQ(sheet->favArray()[0]->product_id, 2);
 }
 
+// A large catalogue costs the screen its products' ids and the records of
+// the rows shown: far rows still show their own product, and scrolling all
+// the way keeps only a bounded number of records.
+TEST_F(InventoryViewControllerTest, ALargeCatalogueIsReadARowPageAtATime)
+{
+    constexpr int kCount = 700;
+    db()->beginTransaction();
+    for (int id = 1; id <= kCount; ++id)
+        product(id, "S" + std::to_string(id), "Item " + std::to_string(id), id, "About " + std::to_string(id), "",
+            id % 100 == 0 ? 0 : 1);
+    db()->commit();
+    show();
+    ASSERT_EQ(body()->numberOfRowsInSection(0), kCount - 7);
+    EXPECT_LE(screen->multiColumnTableData().loadedCount(), ProductRows::kPageSize);
+    struct Case {
+        long row;
+        std::string name, stock;
+    };
+    // Every hundredth product is not published, so row r shows product r + 1 + r / 99.
+    const Case cases[] = { { 0, "Item 1", "1" }, { 98, "Item 99", "99" }, { 99, "Item 101", "101" },
+        { 692, "Item 699", "699" }, { 350, "Item 354", "354" } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(columnText(c.row, 2), c.name) << c.row;
+        EXPECT_EQ(columnText(c.row, 4), c.stock) << c.row;
+    }
+    for (long r = 0; r < kCount - 7; r += 5)
+        row(r);
+    EXPECT_LE(screen->multiColumnTableData().loadedCount(), ProductRows::kPageSize * ProductRows::kPagesKept);
+    EXPECT_EQ(columnText(3, 2), "Item 4");
+}
+
 TEST_F(InventoryViewControllerTest, AnEmptyCatalogueStillShowsTheTitles)
 {
     show();
