@@ -1,10 +1,10 @@
 #include "Database/ConfigManager.h"
 
 #include "Database/DataAccessManager.h"
-#include "Database/RecordText.h"
 #include "Database/SQLiteLayer/SQLDatabase.h"
 #include "Database/SessionRecord.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 
@@ -102,7 +102,7 @@ int ConfigManager::orderMethodType()
 bool ConfigManager::couldModifyPrice()
 {
     auto row = query("modify_price");
-    if (!row || RecordText::isBlank(row->desc))
+    if (!row || isBlank(row->desc))
         return false;
     return NSString::longLongValue(*row->desc) != 0;
 }

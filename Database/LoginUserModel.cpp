@@ -2,8 +2,8 @@
 
 #include "Database/Formats.h"
 #include "Database/ModelSupport.h"
-#include "Database/RecordText.h"
 #include "Database/SavedPasswords.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 
 #include <array>
@@ -65,7 +65,7 @@ bool LoginUserModel::alterLoginUserTable()
 
 std::shared_ptr<LoginInfo> LoginUserModel::getUserInfo(const std::optional<std::string>& userId)
 {
-    if (RecordText::isBlank(userId))
+    if (isBlank(userId))
         return nullptr;
     auto db = database();
     if (!db || !db->goodConnection())
@@ -97,7 +97,7 @@ bool LoginUserModel::saveUserInfo(const std::shared_ptr<LoginInfo>& info)
         return false;
     // The keyring is asked before the database is touched: no statement waits on it.
     std::optional<std::string> stored = info->passWord;
-    if (!RecordText::isBlank(info->passWord)
+    if (!isBlank(info->passWord)
         && SavedPasswords::keep(SavedPasswords::Use::OfflineSignIn, info->clientId.value_or(""),
             info->accountId.value_or(""), *info->passWord))
         stored = SavedPasswords::kInKeyring;
@@ -131,7 +131,7 @@ std::optional<std::string> LoginUserModel::checkLocalUserInfo(const std::shared_
 bool LoginUserModel::checkClientId(const std::shared_ptr<LoginInfo>& info)
 {
     auto db = database();
-    if (!info || RecordText::isBlank(info->clientId) || !db || !db->goodConnection())
+    if (!info || isBlank(info->clientId) || !db || !db->goodConnection())
         return false;
     return hasRow(*db, "select * from corvelle_login_user \nwhere  lower(clientId) = ? ", lower(info->clientId));
 }
@@ -139,8 +139,7 @@ bool LoginUserModel::checkClientId(const std::shared_ptr<LoginInfo>& info)
 bool LoginUserModel::checkDeviceId(const std::shared_ptr<LoginInfo>& info)
 {
     auto db = database();
-    if (!info || RecordText::isBlank(info->clientId) || RecordText::isBlank(info->deviceId) || !db
-        || !db->goodConnection())
+    if (!info || isBlank(info->clientId) || isBlank(info->deviceId) || !db || !db->goodConnection())
         return false;
     return hasRow(*db, "select * from corvelle_login_user \nwhere lower(clientId) = ? and deviceId = ? ",
         lower(info->clientId), info->deviceId);
@@ -149,8 +148,8 @@ bool LoginUserModel::checkDeviceId(const std::shared_ptr<LoginInfo>& info)
 bool LoginUserModel::checkUserName(const std::shared_ptr<LoginInfo>& info)
 {
     auto db = database();
-    if (!info || RecordText::isBlank(info->clientId) || RecordText::isBlank(info->deviceId)
-        || RecordText::isBlank(info->accountId) || !db || !db->goodConnection())
+    if (!info || isBlank(info->clientId) || isBlank(info->deviceId) || isBlank(info->accountId) || !db
+        || !db->goodConnection())
         return false;
     return hasRow(*db,
         "select * from corvelle_login_user \nwhere lower(clientId) = ? and deviceId = ? and lower(useName) = ? ",
@@ -160,8 +159,8 @@ bool LoginUserModel::checkUserName(const std::shared_ptr<LoginInfo>& info)
 LoginUserModel::PasswordCheck LoginUserModel::checkPassword(const std::shared_ptr<LoginInfo>& info)
 {
     auto db = database();
-    if (!info || RecordText::isBlank(info->clientId) || RecordText::isBlank(info->deviceId)
-        || RecordText::isBlank(info->accountId) || RecordText::isBlank(info->passWord) || !db || !db->goodConnection())
+    if (!info || isBlank(info->clientId) || isBlank(info->deviceId) || isBlank(info->accountId)
+        || isBlank(info->passWord) || !db || !db->goodConnection())
         return PasswordCheck::Differs;
     const auto rows = storedPasswords(
         db->executeQuery("select useName, clientId, password from corvelle_login_user \nwhere lower(clientId) = "
@@ -189,8 +188,8 @@ LoginUserModel::PasswordCheck LoginUserModel::checkPassword(const std::shared_pt
 bool LoginUserModel::forgetRefusedPassword(const std::shared_ptr<LoginInfo>& info)
 {
     auto db = database();
-    if (!info || RecordText::isBlank(info->clientId) || RecordText::isBlank(info->accountId)
-        || RecordText::isBlank(info->passWord) || !db || !db->goodConnection())
+    if (!info || isBlank(info->clientId) || isBlank(info->accountId) || isBlank(info->passWord) || !db
+        || !db->goodConnection())
         return false;
     const auto rows = storedPasswords(db->executeQuery(
         "select useName, clientId, password from corvelle_login_user WHERE lower(clientId) = ? AND lower(useName) = ?",

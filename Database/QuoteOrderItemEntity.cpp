@@ -2,6 +2,7 @@
 
 #include "Database/Formats.h"
 #include "Database/RecordText.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 
 double QuoteOrderItemEntity::discontRat() const
@@ -23,7 +24,7 @@ std::string QuoteOrderItemEntity::attributesShow() const { return RecordText::li
 std::vector<std::shared_ptr<product_attribute_cell_Entity>> QuoteOrderItemEntity::attributesArray() const
 {
     std::vector<std::shared_ptr<product_attribute_cell_Entity>> cells;
-    if (RecordText::isBlank(attributes))
+    if (isBlank(attributes))
         return cells;
     for (const auto& piece : NSString::componentsSeparatedByString(*attributes, ",")) {
         auto parts = NSString::componentsSeparatedByString(piece, ":");

@@ -4,11 +4,11 @@
 #include "Database/ConfigManager.h"
 #include "Database/ModelSupport.h"
 #include "Database/ProductModel.h"
-#include "Database/RecordText.h"
 #include "Database/SessionRecord.h"
 #include "Network/Protocol/QDJsonWriter.h"
 #include "Platform/Foundation/NSDateFormatter.h"
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 
 #include <charconv>
@@ -321,7 +321,7 @@ EntityList<QuoteOrderEntity> QuoteOrderModel::fetchQuoteOrdersCondition(
         where += "and uploaded = 0 ";
     else if (type == 1)
         where += "and uploaded = 1 ";
-    const bool search = !RecordText::isBlank(condition);
+    const bool search = !isBlank(condition);
     if (search)
         where += "and (lower(customer_name) like '%' || ?1 || '%' escape '\\' or lower(order_number) like '%' || ?1 || "
                  "'%' escape '\\')";

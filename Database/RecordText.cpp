@@ -1,13 +1,9 @@
 #include "Database/RecordText.h"
 
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 
 namespace RecordText {
-
-bool isBlank(const std::optional<std::string>& text)
-{
-    return !text || NSString::stringByTrimmingCharactersInSet(*text, CharacterSet::whitespace).empty();
-}
 
 std::string linesOfPieces(const std::optional<std::string>& text)
 {

@@ -13,6 +13,7 @@
 #include "Classes/Frame/QuoteOrderStore.h"
 #include "Database/DataAccessManager.h"
 #include "Platform/Foundation/NSError.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/QuartzCore/CAAnimation.h"
 #include "Platform/QuartzCore/CALayer.h"
@@ -240,7 +241,7 @@ bool AddToOrderController::prepareAttributes(corvelle_product_Entity& product)
     auto records = DataAccessManager::sharedDataModel()->getProductAttributeByProductId(product.product_id);
     bool needsChoice = false;
     for (const auto& record : records) {
-        if (CatalogText::isBlank(record->attributeList))
+        if (isBlank(record->attributeList))
             continue;
         const auto values = CatalogText::splitList(record->attributeList);
         if (values.size() == 1)
@@ -257,7 +258,7 @@ std::string AddToOrderController::choiceString(const EntityList<product_attribut
 {
     std::string choices;
     for (const auto& record : records) {
-        if (CatalogText::isBlank(record->attributeValue))
+        if (isBlank(record->attributeValue))
             continue;
         choices += record->fieldName.value_or(std::string()) + ":" + *record->attributeValue + ",";
     }

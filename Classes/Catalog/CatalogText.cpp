@@ -10,8 +10,6 @@ std::string trimmed(const std::optional<std::string>& value)
                  : std::string();
 }
 
-bool isBlank(const std::optional<std::string>& value) { return trimmed(value).empty(); }
-
 std::vector<std::string> splitList(const std::optional<std::string>& list)
 {
     if (!list)

@@ -11,7 +11,6 @@ namespace CatalogText {
 
 // Trimmed of white space and line ends.
 std::string trimmed(const std::optional<std::string>& value);
-bool isBlank(const std::optional<std::string>& value);
 // "a,b" -> {"a", "b"}; "" -> {""}; an absent list -> {}.
 std::vector<std::string> splitList(const std::optional<std::string>& list);
 

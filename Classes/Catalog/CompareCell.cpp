@@ -8,6 +8,7 @@
 #include "Database/corvelle_product_price_Entity.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
@@ -146,7 +147,7 @@ void CompareCell::setDiscountprice(const std::optional<std::string>& text)
 {
     m_discountprice = text;
     PublicFunction::removeDeletionLineFromLabel(m_priceLabel);
-    if (CatalogText::isBlank(text)) {
+    if (isBlank(text)) {
         m_disCountpriceLabel->setFrame(CGRectZero);
         return;
     }

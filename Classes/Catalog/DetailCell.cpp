@@ -11,6 +11,7 @@
 #include "Database/corvelle_product_price_Entity.h"
 #include "Platform/Foundation/BackgroundWork.h"
 #include "Platform/Foundation/PerformRequests.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
@@ -144,7 +145,7 @@ void DetailCell::setDiscountprice(const std::optional<std::string>& text)
 {
     m_discountprice = text;
     PublicFunction::removeDeletionLineFromLabel(m_priceContentLabel);
-    if (CatalogText::isBlank(text)) {
+    if (isBlank(text)) {
         m_discountpriceLabel->setFrame(CGRectZero);
         return;
     }

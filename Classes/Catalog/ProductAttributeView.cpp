@@ -3,6 +3,7 @@
 #include "Classes/Catalog/CatalogText.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/SkinManager.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
@@ -245,7 +246,7 @@ std::string ProductAttributeView::attributes() const
 {
     std::string text;
     for (const auto& record : m_attributeAry) {
-        if (CatalogText::isBlank(record->attributeValue))
+        if (isBlank(record->attributeValue))
             continue;
         text += record->fieldName.value_or(std::string()) + ":" + *record->attributeValue + ",";
     }
@@ -257,7 +258,7 @@ std::string ProductAttributeView::attributes() const
 void ProductAttributeView::setAttributeValues(const EntityList<product_attribute_cell_Entity>& values)
 {
     for (const auto& given : values) {
-        if (!given || CatalogText::isBlank(given->attributeValue))
+        if (!given || isBlank(given->attributeValue))
             continue;
         for (size_t i = 0; i < m_attributeAry.size(); ++i) {
             if (m_attributeAry[i]->fieldName != given->fieldName)

@@ -21,6 +21,7 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/PerformRequests.h"
 #include "Platform/QuartzCore/CAAnimation.h"
@@ -47,11 +48,6 @@ std::shared_ptr<UIColor> valueColor()
 }
 
 std::shared_ptr<UIImage> skin(const char* name) { return SkinManager::skinFromImageName(std::string(name)); }
-
-bool isBlank(const std::optional<std::string>& s)
-{
-    return !s || NSString::stringByTrimmingCharactersInSet(*s, CharacterSet::whitespace).empty();
-}
 
 std::shared_ptr<UILabel> makeLabel(CGRect frame)
 {

@@ -14,6 +14,7 @@
 #include "Network/Protocol/SyncCommands.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 
 #include <mutex>
@@ -33,11 +34,6 @@ std::shared_ptr<CustomerDataModel>& slot()
 {
     static std::shared_ptr<CustomerDataModel> instance;
     return instance;
-}
-
-bool isBlank(const std::optional<std::string>& s)
-{
-    return !s || NSString::stringByTrimmingCharactersInSet(*s, CharacterSet::whitespace).empty();
 }
 
 // A case-insensitive substring test; an absent value never matches.

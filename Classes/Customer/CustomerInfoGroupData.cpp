@@ -1,14 +1,10 @@
 #include "Classes/Customer/CustomerInfoGroupData.h"
 
 #include "Classes/Frame/Language.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 
 namespace {
-
-bool isBlank(const std::optional<std::string>& s)
-{
-    return !s || NSString::stringByTrimmingCharactersInSet(*s, CharacterSet::whitespace).empty();
-}
 
 CustomerGroup newGroup(const std::string& nameKey, int indexId, bool isDefault)
 {

@@ -9,6 +9,7 @@
 #include "Database/DataAccessManager.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/PerformRequests.h"
 #include "Platform/UIKit/NSStringDrawing.h"
@@ -22,11 +23,6 @@ namespace {
 
 const CGRect kTableFrame = CGRectMake(0, 44, 663, 638);
 const CGRect kTableFrameOverKeyboard = CGRectMake(0, 44, 663, 370);
-
-bool isBlank(const std::optional<std::string>& s)
-{
-    return !s || NSString::stringByTrimmingCharactersInSet(*s, CharacterSet::whitespace).empty();
-}
 
 std::shared_ptr<UIColor> blueValue()
 {

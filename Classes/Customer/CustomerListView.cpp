@@ -5,6 +5,7 @@
 #include "Classes/Frame/LanguageManager.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
@@ -13,11 +14,6 @@ namespace {
 
 const CGRect kTableFrame = CGRectMake(0, 133, 360, 549);
 const CGRect kTableFrameWithNewBar = CGRectMake(0, 193, 360, 489);
-
-bool isBlank(const std::string& s)
-{
-    return NSString::stringByTrimmingCharactersInSet(s, CharacterSet::whitespace).empty();
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "Classes/Customer/CustomerListCell.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/Pinyin.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/TextEncoding.h"
 #include "Platform/UIKit/UIColor.h"
@@ -78,11 +79,6 @@ const std::string* attributeValue(const PersonInfo& person, const char* field)
         }
     }
     return value;
-}
-
-bool isBlank(const std::optional<std::string>& text)
-{
-    return !text || NSString::stringByTrimmingCharactersInSet(*text, CharacterSet::whitespace).empty();
 }
 
 std::shared_ptr<CustomerInfoList> groupFor(CustomerTable::GroupDictionary& groups, const std::string& key)

@@ -9,6 +9,7 @@
 #include "Database/DataAccessManager.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UINavigationController.h"
@@ -21,8 +22,6 @@ std::string trimmed(const std::string& s)
 {
     return NSString::stringByTrimmingCharactersInSet(s, CharacterSet::whitespace);
 }
-
-bool isBlank(const std::optional<std::string>& s) { return !s || trimmed(*s).empty(); }
 
 // The field a card row is stored under: the customer name row is not an attribute.
 std::optional<std::string> fieldNameOf(const CustomerInfoGroupData& data, const customer_attribute_cell_Entity& row)

@@ -6,6 +6,7 @@
 #include "Classes/Frame/StyledPageControl.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/QuartzCore/CALayer.h"
@@ -22,11 +23,6 @@
 #include <cmath>
 
 namespace {
-
-bool isBlank(const std::string& s)
-{
-    return NSString::stringByTrimmingCharactersInSet(s, CharacterSet::whitespaceAndNewline).empty();
-}
 
 std::string stringOf(const Value& v) { return v.isString() ? v.stringValue() : std::string(); }
 

@@ -3,6 +3,7 @@
 #include "Classes/Frame/SkinManager.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
@@ -12,11 +13,6 @@
 namespace {
 
 std::string stringOf(const Value& v) { return v.isString() ? v.stringValue() : std::string(); }
-
-bool isBlank(const std::string& s)
-{
-    return NSString::stringByTrimmingCharactersInSet(s, CharacterSet::whitespaceAndNewline).empty();
-}
 
 }  // namespace
 

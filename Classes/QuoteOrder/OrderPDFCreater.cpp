@@ -10,6 +10,7 @@
 #include "Database/DataAccessManager.h"
 
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIAlertView.h"
 #include "Platform/UIKit/UIColor.h"
@@ -43,11 +44,6 @@ std::array<Column, 10> columns()
         x += width;
     }
     return result;
-}
-
-bool isBlank(const std::optional<std::string>& value)
-{
-    return !value || value->find_first_not_of(" \t") == std::string::npos;
 }
 
 // A text cell of `width` whose height is not known yet: the cell measures its

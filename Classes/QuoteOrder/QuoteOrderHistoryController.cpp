@@ -10,6 +10,7 @@
 #include "Classes/QuoteOrder/QuoteOrderHistoryTableViewCell.h"
 #include "Classes/Frame/QuoteOrderStore.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSTimer.h"
 #include "Platform/UIKit/UIButton.h"
@@ -23,11 +24,6 @@
 #include "Platform/UIKit/UISegmentedControl.h"
 
 namespace {
-
-bool isBlank(const std::optional<std::string>& s)
-{
-    return !s || NSString::stringByTrimmingCharactersInSet(*s, CharacterSet::whitespaceAndNewline).empty();
-}
 
 std::shared_ptr<UIImageView> skinImage(CGRect frame, const char* name)
 {

@@ -9,15 +9,11 @@
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UINavigationController.h"
 
 namespace {
-
-bool isBlank(const std::optional<std::string>& value)
-{
-    return !value || value->find_first_not_of(" \t") == std::string::npos;
-}
 
 std::shared_ptr<UIButton> makeButton(CGRect frame, bool back, std::function<void()> action)
 {

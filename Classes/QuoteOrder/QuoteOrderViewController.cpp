@@ -26,6 +26,7 @@
 #include "Database/DataAccessManager.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSTimer.h"
 #include "Platform/QuartzCore/CAAnimation.h"
@@ -48,11 +49,6 @@ constexpr CGFloat kChineseBarY = 292;
 constexpr CGFloat kOtherBarY = 346;
 
 std::string labelText(const std::string& key) { return stringWithFormat("%@:", text(key)); }
-
-bool isBlank(const std::optional<std::string>& s)
-{
-    return !s || NSString::stringByTrimmingCharactersInSet(*s, CharacterSet::whitespaceAndNewline).empty();
-}
 
 std::string withoutGrouping(const std::string& s)
 {

@@ -4,7 +4,6 @@
 #include "Database/ClientFolder.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
-#include "Database/RecordText.h"
 #include "Database/SavedPasswords.h"
 #include "Database/SessionRecord.h"
 #include "Database/UnsentWork.h"
@@ -19,6 +18,7 @@
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Foundation/PerformRequests.h"
@@ -45,8 +45,6 @@ std::shared_ptr<LoginMode>& slot()
 constexpr int kAlertStayOffline = 256;
 constexpr double kWaitTimeout = 300;
 constexpr double kConfigDelay = 1.5;
-
-bool isBlank(const std::optional<std::string>& text) { return RecordText::isBlank(text); }
 
 std::optional<std::vector<std::string>> splitDesc(const std::optional<std::string>& desc)
 {

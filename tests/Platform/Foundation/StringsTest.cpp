@@ -1,3 +1,4 @@
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/TextEncoding.h"
 
@@ -96,6 +97,28 @@ TEST(NSString, TrimmingByCharacterSet)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, NSString::stringByTrimmingCharactersInSet(c.text, c.set)) << c.text;
+}
+
+TEST(NSString, BlankIsAbsentOrOnlySpacesAndLineEnds)
+{
+    struct Case {
+        std::optional<std::string> text;
+        bool blank;
+    };
+    const Case cases[] = {
+        { std::nullopt, true },
+        { "", true },
+        { " \t ", true },
+        { "\n", true },
+        { "\r\n \t", true },
+        { "\xc2\xa0\xe3\x80\x80", true },  // no-break and ideographic spaces
+        { "\xe2\x80\xa8", true },  // line separator
+        { " a ", false },
+        { "\n0\n", false },
+        { "\xe4\xb8\xad", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isBlank(c.text), c.blank) << c.text.value_or("(absent)");
 }
 
 TEST(NSString, SearchCompareAndCase)

@@ -209,16 +209,23 @@ TEST_F(QuoteOrderPDFViewControllerTest, FailedSignatureWriteIsReportedAndTheScre
 
 TEST_F(QuoteOrderPDFViewControllerTest, SigningWithoutACustomerAsksForOne)
 {
-    order->customerName = " \t ";
+    // A name of line breaks is as blank here as in the order editor.
     push();
     auto area = screen->pdfCreater->signatureValue;
     screen->containerView->setContentOffset(CGPointMake(0, area->frame().origin.y - 300));
-    driver->tap(area);
     driver->advance(1);
-    EXPECT_FALSE(screen->presentedViewController());
-    ASSERT_TRUE(driver->visibleAlert());
-    EXPECT_EQ(driver->visibleAlert()->title(), text("NOTIFICATION"));
-    EXPECT_EQ(driver->visibleAlert()->message(), text("SELECTCUSTOMERALERT"));
+    for (const char* name : { " \t ", "\n", " \r\n " }) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        order->customerName = std::string(name);
+        driver->tap(area);
+        driver->advance(1);
+        EXPECT_FALSE(screen->presentedViewController());
+        ASSERT_TRUE(driver->visibleAlert());
+        EXPECT_EQ(driver->visibleAlert()->title(), text("NOTIFICATION"));
+        EXPECT_EQ(driver->visibleAlert()->message(), text("SELECTCUSTOMERALERT"));
+        ASSERT_TRUE(driver->tapAlertButton(text("OK")));
+        driver->advance(1);
+    }
 }
 
 TEST_F(QuoteOrderPDFViewControllerTest, PrintSendsTheSignedOrderPdfToTheChosenPrinter)
@@ -330,6 +337,7 @@ TEST_F(QuoteOrderPDFViewControllerTest, MailCarriesOneOrderPdfAndReportsTheResul
             text("FILEHAVSBEENEMAILED") },
         { std::nullopt, "[" + orderText + "]", true, &refusing, text("MAILFAILED") },
         { "  ", "[" + orderText + "]", false, &accepting, std::nullopt },
+        { "\n", "[" + orderText + "]", false, &accepting, std::nullopt },
     };
     push();
     for (const auto& c : cases) {
