@@ -18,6 +18,7 @@
 #include "Network/Protocol/SessionServices.h"
 #include "Network/Protocol/SyncModel.h"
 #include "Platform/Foundation/AppEnvironment.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSDate.h"
@@ -43,11 +44,6 @@ CorvelleAppDelegate::WelcomeScreenFactory& welcomeFactory()
 {
     static CorvelleAppDelegate::WelcomeScreenFactory factory;
     return factory;
-}
-
-bool isBlank(const std::optional<std::string>& s)
-{
-    return !s || NSString::stringByTrimmingCharactersInSet(*s, CharacterSet::whitespaceAndNewline).empty();
 }
 
 std::string joined(const std::vector<std::string>& lines, const char* separator)

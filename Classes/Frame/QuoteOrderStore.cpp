@@ -11,6 +11,7 @@
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/SessionCommands.h"
 #include "Network/Protocol/SyncCommands.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSDate.h"
 #include "Platform/Foundation/NSDateFormatter.h"
@@ -41,18 +42,6 @@ std::shared_ptr<QuoteOrderStore>& slot()
 // Module positions of the customers and the quote-order tabs in the configuration.
 constexpr int kCustomerModule = 2;
 constexpr int kQuoteOrderModule = 5;
-
-bool isBlank(const std::optional<std::string>& text)
-{
-    if (!text)
-        return true;
-    for (char ch : *text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (!std::isspace(c))
-            return false;
-    }
-    return true;
-}
 
 std::shared_ptr<corvelle_product_price_Entity> priceOf(int productId)
 {

@@ -2,6 +2,7 @@
 
 #include "Database/ContactMode.h"
 #include "Database/PersonInfo.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UILabel.h"
@@ -10,11 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-bool isBlank(const std::optional<std::string>& name)
-{
-    return !name || name->find_first_not_of(" \t") == std::string::npos;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "Classes/Frame/ZipWrapper.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Platform/Foundation/AppEnvironment.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSLog.h"
@@ -34,11 +35,6 @@ constexpr ZipWrapper::Limits kSkinLimits { 2000, 16u << 20, 64u << 20 };
 constexpr ZipWrapper::Limits kDemoLimits { 5000, 64u << 20, 512u << 20 };
 
 std::string documentsPath() { return NSString::stringByAppendingPathComponent(NSHomeDirectory(), "Documents"); }
-
-bool isBlank(const std::optional<std::string>& text)
-{
-    return !text || NSString::stringByTrimmingCharactersInSet(*text, CharacterSet::whitespaceAndNewline).empty();
-}
 
 // The "@2x" form replaces the name's last four characters, which are
 // ".png" for every skin image.

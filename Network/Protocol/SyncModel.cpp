@@ -13,6 +13,7 @@
 #include "Network/Protocol/SessionServices.h"
 #include "Network/Protocol/SyncCommands.h"
 #include "Platform/Foundation/BackgroundWork.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSDate.h"
 #include "Platform/Foundation/NSDateFormatter.h"
 #include "Platform/Foundation/NSFileManager.h"
@@ -63,11 +64,6 @@ template <typename T> OptionalEntityList<T> takeListOf(std::vector<T>& records)
         list.push_back(std::make_shared<T>(std::move(record)));
     std::vector<T>().swap(records);
     return list;
-}
-
-bool notBlank(const std::optional<std::string>& text)
-{
-    return text && !NSString::stringByTrimmingCharactersInSet(*text, CharacterSet::whitespace).empty();
 }
 
 bool fileExists(const std::string& path) { return NSFileManager::defaultManager().fileExistsAtPath(path); }
@@ -125,7 +121,7 @@ private:
 // it; whether it is there is asked of `present` when the folder was listed.
 void deleteLocalFile(const std::optional<std::string>& name, int fileType, const FolderNames* present = nullptr)
 {
-    if (!notBlank(name) || !NSPathIsSafeComponent(*name) || !LoginMode::sharedInstance()->clientFolder())
+    if (isBlank(name) || !NSPathIsSafeComponent(*name) || !LoginMode::sharedInstance()->clientFolder())
         return;
     std::string path = ClientFiles::filePathWithNameFiletype(*name, fileType);
     if (present ? present->has(*name) : fileExists(path))
