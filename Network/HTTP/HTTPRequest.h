@@ -267,6 +267,10 @@ public:
     std::atomic<bool> showAccurateProgress { true };
     uint32_t defaultResponseEncoding = NSISOLatin1StringEncoding;
     bool allowResumeForFileDownloads = false;
+    // A file download whose answer is not the file (an error page, a refusal)
+    // then leaves the destination as it was and drops what the answer brought:
+    // the old file stays until a whole new one takes its place in one step.
+    bool placeOnlyWholeFiles = false;
     Value userInfo;
     int tag = 0;
     bool useHTTPVersionOne = false;
@@ -386,6 +390,8 @@ private:
     // What a resumed download does with this response's body.
     enum class ResumeDisposition { NotResumed, Append, StartAfresh, AlreadyComplete, Restart };
     ResumeDisposition resumeDisposition() const;
+    // Whether the answer's body (or the partial file it completes) is the file.
+    bool answerIsTheFile() const;
     bool restartWithoutRange();
     void dropCredentialsForNewOrigin(const CFURL& target);
 

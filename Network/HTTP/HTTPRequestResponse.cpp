@@ -429,6 +429,22 @@ HTTPRequest::ResumeDisposition HTTPRequest::resumeDisposition() const
     return ResumeDisposition::StartAfresh;  // the whole body, whatever stray range it names
 }
 
+bool HTTPRequest::answerIsTheFile() const
+{
+    switch (resumeDisposition()) {
+    case ResumeDisposition::Append:
+    case ResumeDisposition::AlreadyComplete:
+        return true;
+    case ResumeDisposition::Restart:
+        return false;
+    case ResumeDisposition::StartAfresh:
+    case ResumeDisposition::NotResumed:
+        break;
+    }
+    // A part from the first byte to the end of the file is the whole file.
+    return m_responseStatusCode == 200 || (m_responseStatusCode == 206 && m_requestHeaders.contains("Range"));
+}
+
 // A partial file the server cannot continue is dropped and the whole body
 // asked for again, once.
 bool HTTPRequest::restartWithoutRange()
@@ -461,6 +477,7 @@ void HTTPRequest::handleStreamComplete()
     // Asked afresh once already and still answered with a part that does not
     // continue the file: what is on disk is not the file.
     const bool partDoesNotFit = resumeDisposition() == ResumeDisposition::Restart;
+    const bool notTheFile = placeOnlyWholeFiles && !m_authenticationNeeded && !m_needsRedirect && !answerIsTheFile();
     setStatusTimer(nullptr);
     m_downloadComplete = true;
     HTTPErrorRef fileError;
@@ -493,10 +510,29 @@ void HTTPRequest::handleStreamComplete()
                 // resume has and drop the rest.
             } else if (partDoesNotFit) {
                 fileError = partOfTheFileError();
+            } else if (notTheFile) {
+                // What the file holds now is the answer's body, or a part the
+                // answer did not continue: neither is worth resuming.
+                removeTemporaryDownloadFile();
+                removeTemporaryUncompressedDownloadFile();
             } else if (!(shouldRedirect && m_needsRedirect && allowResumeForFileDownloads)) {
                 auto& files = NSFileManager::defaultManager();
                 if (isResponseCompressed()) {
-                    if (shouldWaitToInflateCompressedResponses) {
+                    if (shouldWaitToInflateCompressedResponses && placeOnlyWholeFiles) {
+                        // Inflated beside the download, then put over the old
+                        // file whole: a failed inflate leaves the old one.
+                        const std::string inflated = *temporaryFileDownloadPath + ".inflated";
+                        std::string moveError;
+                        if (HTTPDataDecompressor::uncompressDataFromFileToFileError(
+                                *temporaryFileDownloadPath, inflated, &fileError, maximumDecodedResponseSize)
+                            && !files.replaceItemAtPathWithItemAtPath(*downloadDestinationPath, inflated, &moveError)) {
+                            fileError = HTTPError::make(HTTPFileManagementError,
+                                stringWithFormat(
+                                    "Failed to move file from '%@' to '%@'", inflated, *downloadDestinationPath),
+                                fileSystemError(moveError));
+                            removeFileAtPathError(inflated, nullptr);
+                        }
+                    } else if (shouldWaitToInflateCompressedResponses) {
                         HTTPDataDecompressor::uncompressDataFromFileToFileError(*temporaryFileDownloadPath,
                             *downloadDestinationPath, &fileError, maximumDecodedResponseSize);
                     } else if (temporaryUncompressedDataDownloadPath) {
@@ -517,6 +553,15 @@ void HTTPRequest::handleStreamComplete()
                     std::string moveError;
                     bool placed = files.replaceItemAtPathWithItemAtPath(
                         *downloadDestinationPath, *temporaryFileDownloadPath, &moveError);
+                    if (!placed && placeOnlyWholeFiles) {
+                        // Only when that failed: the destination's folder may be missing.
+                        const std::string folder
+                            = NSString::stringByDeletingLastPathComponent(*downloadDestinationPath);
+                        if (!files.fileExistsAtPath(folder)
+                            && files.createDirectoryAtPathWithIntermediateDirectories(folder, true))
+                            placed = files.replaceItemAtPathWithItemAtPath(
+                                *downloadDestinationPath, *temporaryFileDownloadPath, &moveError);
+                    }
                     if (!placed && files.fileExistsAtPath(*downloadDestinationPath)
                         && removeFileAtPathError(*downloadDestinationPath, &fileError))
                         placed = files.moveItemAtPathToPath(
@@ -531,7 +576,7 @@ void HTTPRequest::handleStreamComplete()
             }
         } else if (partDoesNotFit) {
             fileError = partOfTheFileError();  // nothing was written: the destination stays as it was
-        } else if (downloadDestinationPath && !m_authenticationNeeded && !m_needsRedirect
+        } else if (downloadDestinationPath && !notTheFile && !m_authenticationNeeded && !m_needsRedirect
             && !(m_responseStatusCode == 404 && m_totalBytesRead < 1024)) {
             // An empty body still leaves an (empty) file at the destination.
             removeFileAtPathError(*downloadDestinationPath, &fileError);

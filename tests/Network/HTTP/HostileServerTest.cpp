@@ -555,6 +555,57 @@ TEST(HostileServer, APartNobodyAskedForIsNeverDeliveredAsTheFile)
     }
 }
 
+// A download that keeps the old file until a whole new one comes puts only the
+// file at the destination, in one step: an error page, a body cut short or an
+// inflate that fails leaves the old file, and only a cut body is kept to resume.
+TEST(HostileServer, OnlyAWholeFileReplacesTheOldOne)
+{
+    TemporaryHome home;
+    const std::string file(3000, 'n');
+    const std::string packed = HttpTestServer::gzip(file);
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool placed;
+        bool partialKept;
+    };
+    const Case cases[] = {
+        { "the whole file", ScriptedHttpServer::response(200, file, "", true), true, false },
+        { "the whole file, compressed", ScriptedHttpServer::response(200, packed, "Content-Encoding: gzip\r\n", true),
+            true, false },
+        { "an error page", ScriptedHttpServer::response(500, std::string(2000, 'e'), "", true), false, false },
+        { "a short missing page", ScriptedHttpServer::response(404, "missing", "", true), false, false },
+        { "a body cut short", head("200 OK", "Content-Length: 3000\r\nConnection: close\r\n") + file.substr(0, 1000),
+            false, true },
+        { "a compressed body that does not inflate",
+            ScriptedHttpServer::response(200, packed.substr(0, packed.size() / 2), "Content-Encoding: gzip\r\n", true),
+            false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server([&](const ScriptedRequest&) {
+            return Script { ScriptStep::send(c.answer), ScriptStep::close() };
+        });
+        std::string temp = temporaryFile(home, "partial"), destination = temporaryFile(home, "picture");
+        std::ofstream(destination, std::ios::binary) << "the old picture";
+        auto request = get(server.url("/file"));
+        request->downloadDestinationPath = destination;
+        request->temporaryFileDownloadPath = temp;
+        request->allowResumeForFileDownloads = true;
+        request->placeOnlyWholeFiles = true;
+        request->numberOfTimesToRetryOnTimeout = 0;
+        ASSERT_TRUE(run(request).ended);
+        EXPECT_TRUE(readFile(destination) == (c.placed ? file : "the old picture"));
+        EXPECT_EQ(NSFileManager::defaultManager().fileExistsAtPath(temp), c.partialKept);
+        if (c.partialKept) {
+            EXPECT_TRUE(readFile(temp) == file.substr(0, 1000));
+        }
+        EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(temp + ".inflated"));
+        unlink(temp.c_str());
+        unlink(destination.c_str());
+    }
+}
+
 namespace {
 
 // The resident memory the process has ever held, in bytes.
