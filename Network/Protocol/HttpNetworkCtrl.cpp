@@ -318,10 +318,10 @@ void HttpNetworkCtrl::OperationFinished(const std::shared_ptr<HTTPRequest>& requ
         // A 416 counts when the engine found the partial file already whole.
         const bool good = status == 200 || (status == 206 && download->askedForRange())
             || (status == 416 && download->partialDownloadWasComplete());
-        // Only the file itself may land at the destination: any other answer
-        // is a failure, and leaves what the device has alone.
-        if (status != 404 && (!good || !download->commitDownload())) {
-            downloadFailed(download, good ? HTTPFileManagementError : 0, status);
+        // Only the file itself lands at the destination (the engine moved it
+        // there): any other answer is a failure, and left what the device has alone.
+        if (status != 404 && !good) {
+            downloadFailed(download, 0, status);
             return;
         }
         auto info = std::make_shared<DownLoadRequestInfo>();
@@ -329,7 +329,7 @@ void HttpNetworkCtrl::OperationFinished(const std::shared_ptr<HTTPRequest>& requ
         info->downloadId = download->downloadId;
         if (status == 404) {
             NSFileManager::defaultManager().removeItemAtPath(download->destinationPath);
-            download->discardDownload(true);
+            download->discardPartialDownload();
             info->recData = bytesOf(kFileMissingReply);
         } else {
             info->recData = bytesOf(kDownloadSuccessReply);
@@ -414,7 +414,6 @@ void HttpNetworkCtrl::downloadFailed(const std::shared_ptr<DownloadRequest>& dow
 {
     const std::string name = download->fileName.value_or(std::string());
     if (download->cancelledQuietly) {
-        download->discardDownload(false);
         if (download->progressType == 2)
             endOfBatchIfDone();
         return;
@@ -422,8 +421,10 @@ void HttpNetworkCtrl::downloadFailed(const std::shared_ptr<DownloadRequest>& dow
     const bool missing = status == 404;
     if (missing)
         NSFileManager::defaultManager().removeItemAtPath(download->destinationPath);
-    // A refused range means the partial file no longer matches the server's.
-    download->discardDownload(missing || status == 416);
+    // A refused range means the partial file no longer matches the server's;
+    // a file that could not be written starts afresh, its folder looked at again.
+    if (missing || status == 416 || code == HTTPFileManagementError)
+        download->discardPartialDownload();
     if (download->progressType != 2) {
         if (code != HTTPRequestCancelledErrorType) {
             int& tries = dicDownloadCount_[name];

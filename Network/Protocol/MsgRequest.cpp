@@ -6,6 +6,9 @@
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSString.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace {
 
 std::string downloadsFolder(const char* kind, const std::string& clientId, int type)
@@ -15,16 +18,33 @@ std::string downloadsFolder(const char* kind, const std::string& clientId, int t
     return NSString::stringByAppendingPathComponent(folder, std::to_string(type));
 }
 
+// The folders partial files were put in, made or seen: every file of a batch
+// shares one, and a look per file costs more than the file's own work. A
+// folder that went away since is looked at again after a failed download.
+std::mutex knownFoldersLock;
+std::unordered_set<std::string> knownFolders;
+
 void createParentFolder(const std::string& path)
 {
-    // Every file of a batch shares its folders: one look when they are there,
-    // and the walk up the path only to make one that is missing.
-    auto& files = NSFileManager::defaultManager();
     const std::string folder = NSString::stringByDeletingLastPathComponent(path);
+    {
+        std::lock_guard guard(knownFoldersLock);
+        if (knownFolders.contains(folder))
+            return;
+    }
+    auto& files = NSFileManager::defaultManager();
     bool isDirectory = false;
-    if (files.fileExistsAtPathIsDirectory(folder, &isDirectory) && isDirectory)
-        return;
-    files.createDirectoryAtPathWithIntermediateDirectories(folder, true);
+    if ((files.fileExistsAtPathIsDirectory(folder, &isDirectory) && isDirectory)
+        || files.createDirectoryAtPathWithIntermediateDirectories(folder, true)) {
+        std::lock_guard guard(knownFoldersLock);
+        knownFolders.insert(folder);
+    }
+}
+
+void forgetParentFolder(const std::string& path)
+{
+    std::lock_guard guard(knownFoldersLock);
+    knownFolders.erase(NSString::stringByDeletingLastPathComponent(path));
 }
 
 }  // namespace
@@ -124,9 +144,11 @@ void DownloadRequest::setReqInfo(const std::shared_ptr<RequestInfoBase>& info)
     const std::string name = fileName.value_or(std::string());
     const std::string client = LoginMode::sharedInstance()->clientID().value_or(std::string());
     destinationPath = ClientFiles::filePathWithNameFiletype(name, download->imgType);
-    downloadDestinationPath = stagingPathFor(client, download->imgType, name);
+    // The engine moves the whole file from the partial path onto the
+    // destination, and only the file: an error page leaves the old one.
+    downloadDestinationPath = destinationPath;
+    placeOnlyWholeFiles = true;
     temporaryFileDownloadPath = partialPathFor(client, download->imgType, name);
-    createParentFolder(*downloadDestinationPath);
     createParentFolder(*temporaryFileDownloadPath);
 }
 
@@ -144,41 +166,21 @@ void DownloadRequest::setInfoWithRequest(const DownloadRequest& earlier)
     downloadDestinationPath = earlier.downloadDestinationPath;
     fileName = earlier.fileName;
     temporaryFileDownloadPath = earlier.temporaryFileDownloadPath;
+    placeOnlyWholeFiles = earlier.placeOnlyWholeFiles;
 }
 
-bool DownloadRequest::commitDownload()
+void DownloadRequest::discardPartialDownload()
 {
+    if (!temporaryFileDownloadPath)
+        return;
+    // Also the sign of a folder that may have gone: it is looked at again.
+    forgetParentFolder(*temporaryFileDownloadPath);
     auto& files = NSFileManager::defaultManager();
-    if (!downloadDestinationPath || destinationPath.empty())
-        return false;
-    // The whole file replaces the old one in one step, with no look first:
-    // a picture is either the old one or the new one, never missing or half.
-    if (files.replaceItemAtPathWithItemAtPath(destinationPath, *downloadDestinationPath))
-        return true;
-    // Only when that fails: a missing folder, or a folder in the way.
-    if (!files.fileExistsAtPath(*downloadDestinationPath))
-        return false;
-    createParentFolder(destinationPath);
-    if (files.fileExistsAtPath(destinationPath) && !files.removeItemAtPath(destinationPath))
-        return false;
-    return files.moveItemAtPathToPath(*downloadDestinationPath, destinationPath);
-}
-
-void DownloadRequest::discardDownload(bool partialToo)
-{
-    auto& files = NSFileManager::defaultManager();
-    if (downloadDestinationPath && files.fileExistsAtPath(*downloadDestinationPath))
-        files.removeItemAtPath(*downloadDestinationPath);
-    if (partialToo && temporaryFileDownloadPath && files.fileExistsAtPath(*temporaryFileDownloadPath))
+    if (files.fileExistsAtPath(*temporaryFileDownloadPath))
         files.removeItemAtPath(*temporaryFileDownloadPath);
 }
 
 std::string DownloadRequest::partialPathFor(const std::string& clientId, int type, const std::string& name)
 {
     return NSString::stringByAppendingPathComponent(downloadsFolder("Downloading", clientId, type), name);
-}
-
-std::string DownloadRequest::stagingPathFor(const std::string& clientId, int type, const std::string& name)
-{
-    return NSString::stringByAppendingPathComponent(downloadsFolder("Downloaded", clientId, type), name);
 }

@@ -6,9 +6,9 @@
 // the command code and who gets the reply.
 //
 // A download writes into a partial file named from the client, the type code
-// and the file name (so that two clients never share one) and, when done, into
-// a staging file: only a good status moves the staging file onto the real
-// destination, so an error page never replaces a file the device already has.
+// and the file name (so that two clients never share one); only the whole file
+// is then moved onto the real destination, in one step, so an error page or a
+// half file never replaces a file the device already has.
 
 #include "Network/HTTP/FormDataRequest.h"
 #include "Network/Protocol/RequestInfoBase.h"
@@ -61,7 +61,7 @@ public:
     std::optional<std::string> fileName;
     int progressType = -1;
     long long receiveLength = 0;
-    // Where the file belongs once downloaded (the engine writes to the staging path).
+    // Where the file belongs once downloaded.
     std::string destinationPath;
     // The receiver of percentages (progressType 1 only).
     std::weak_ptr<NetworkRecDelegate> percentDelegate;
@@ -73,12 +73,9 @@ public:
 
     // Whether this transfer asked for the rest of a partial file.
     bool askedForRange() const { return requestHeaders().contains("Range"); }
-    // Moves the staging file onto the destination; false when that fails.
-    bool commitDownload();
-    // Removes the staging file (and, with `partialToo`, the partial file as well).
-    void discardDownload(bool partialToo);
+    // Removes the partial file: what it holds can no longer be resumed.
+    void discardPartialDownload();
 
-    // The partial and staging paths of a file of a client and type code.
+    // The partial path of a file of a client and type code.
     static std::string partialPathFor(const std::string& clientId, int type, const std::string& name);
-    static std::string stagingPathFor(const std::string& clientId, int type, const std::string& name);
 };

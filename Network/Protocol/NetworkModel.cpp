@@ -316,7 +316,11 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
     while (!text.empty() && text.back() == '\0')
         text.remove_suffix(1);
     const bool readable = TextEncoding::isValidUTF8(text);
-    NSLog("\n id = %d\nReciveHttpMsg = \n%@,", info->cmdCode, readable ? loggableReply(text) : std::string("(null)"));
+    // A file's reply is the transport's own fixed text; its address was
+    // logged as it went out, one line a file.
+    if (info->requestType != 2)
+        NSLog(
+            "\n id = %d\nReciveHttpMsg = \n%@,", info->cmdCode, readable ? loggableReply(text) : std::string("(null)"));
 
     std::shared_ptr<RequestInterfaceBase> message;
     {

@@ -266,9 +266,9 @@ TEST_F(ProtocolRoad, DownloadLandsOnlyOnAGoodStatusAndOtherwiseLeavesTheDestinat
         if (c.tries) {
             EXPECT_EQ(server.receivedFor("file").size(), c.tries);
         }
-        // Nothing is left half-way in the temporary folder.
+        // Nothing of an answer that was not the file is kept to resume from.
         EXPECT_FALSE(
-            NSFileManager::defaultManager().fileExistsAtPath(DownloadRequest::stagingPathFor("ACME", 1, c.name)));
+            NSFileManager::defaultManager().fileExistsAtPath(DownloadRequest::partialPathFor("ACME", 1, c.name)));
     }
 }
 
@@ -310,8 +310,7 @@ TEST_F(ProtocolRoad, ACutDownloadNeverLeavesAHalfFileInPlace)
         } else {
             EXPECT_FALSE(files.fileExistsAtPath(destination));
         }
-        EXPECT_FALSE(files.fileExistsAtPath(DownloadRequest::stagingPathFor("ACME", 1, c.name)));
-        // No stray file beside the pictures either.
+        // No stray file beside the pictures.
         for (const auto& name :
             files.contentsOfDirectoryAtPath(documentsFile("acme/ProductImages")).value_or(std::vector<std::string>())) {
             EXPECT_TRUE(std::string(name).find(".partial") == std::string::npos) << name;
