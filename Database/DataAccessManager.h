@@ -44,6 +44,9 @@ public:
     DataAccessManager();
     // Makes the client folder and copies the template there when the database is missing.
     bool createEditableDatabaseOfDataCacheStoreIfNeeded();
+    // Whether the client's database was opened; without it every operation
+    // answers nothing, and a sign-in must not go on as if it had.
+    bool isOpen() const { return !m_dataModelList.empty(); }
     // Runs every model's schema upgrade, in list order.
     void updateVersion();
     // The stored order with that number takes the server's id, with its lines;

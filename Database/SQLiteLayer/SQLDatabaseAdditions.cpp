@@ -10,8 +10,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -24,6 +29,66 @@ std::string quotedLiteral(std::string_view text)
             out += '\'';
     }
     return out;
+}
+
+std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t { p[0] } << 24) | (std::uint32_t { p[1] } << 16) | (std::uint32_t { p[2] } << 8) | p[3];
+}
+
+// The write-ahead log's running checksum over `size` bytes (a multiple of 8),
+// its words read in the byte order the log's magic number names.
+void addToLogChecksum(const unsigned char* data, size_t size, bool bigEndianWords, std::uint32_t& s1, std::uint32_t& s2)
+{
+    auto word = [bigEndianWords](const unsigned char* p) {
+        return bigEndianWords
+            ? bigEndian32(p)
+            : (std::uint32_t { p[3] } << 24) | (std::uint32_t { p[2] } << 16) | (std::uint32_t { p[1] } << 8) | p[0];
+    };
+    for (size_t i = 0; i + 8 <= size; i += 8) {
+        s1 += word(data + i) + s2;
+        s2 += word(data + i + 4) + s1;
+    }
+}
+
+// The pages a reader finds in the write-ahead log at `path`: those of its
+// frames up to the last whole transaction, read as SQLite reads them (the
+// header's salts on every frame, checksums running on unbroken). A log made
+// for another page size, or none at all, holds none.
+std::unordered_set<std::uint32_t> pagesInLog(const std::string& path, long pageSize)
+{
+    std::unordered_set<std::uint32_t> committed;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[32];
+    if (!in || !in.read(reinterpret_cast<char*>(header), sizeof header))
+        return committed;
+    const std::uint32_t magic = bigEndian32(header);
+    if ((magic != 0x377f0682 && magic != 0x377f0683) || bigEndian32(header + 8) != static_cast<std::uint32_t>(pageSize))
+        return committed;
+    const bool bigEndianWords = (magic & 1) != 0;
+    std::uint32_t s1 = 0;
+    std::uint32_t s2 = 0;
+    addToLogChecksum(header, 24, bigEndianWords, s1, s2);
+    if (s1 != bigEndian32(header + 24) || s2 != bigEndian32(header + 28))
+        return committed;
+    std::vector<unsigned char> frame(24 + static_cast<size_t>(pageSize));
+    std::vector<std::uint32_t> transaction;
+    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+        if (std::memcmp(frame.data() + 8, header + 16, 8) != 0)
+            break;
+        addToLogChecksum(frame.data(), 8, bigEndianWords, s1, s2);
+        addToLogChecksum(frame.data() + 24, static_cast<size_t>(pageSize), bigEndianWords, s1, s2);
+        const std::uint32_t page = bigEndian32(frame.data());
+        if (page == 0 || s1 != bigEndian32(frame.data() + 16) || s2 != bigEndian32(frame.data() + 20))
+            break;
+        transaction.push_back(page);
+        // A frame that gives the database's size ends a transaction.
+        if (bigEndian32(frame.data() + 4) != 0) {
+            committed.insert(transaction.begin(), transaction.end());
+            transaction.clear();
+        }
+    }
+    return committed;
 }
 
 }  // namespace
@@ -131,11 +196,21 @@ std::optional<std::string> SQLDatabase::schemaDamage()
     if (highestRoot > pageCount)
         return std::string("a table lies past the end of the file");
     if (m_databasePath) {
-        // The header's page count against the bytes on disk: a cut file is shorter.
+        // The page count against the pages on disk: a cut file is shorter.
+        // Pages written since the last checkpoint (all of them, after a crash)
+        // are in the write-ahead log, not yet in the file.
         std::error_code ec;
         const auto bytes = std::filesystem::file_size(*m_databasePath, ec);
-        if (!ec && static_cast<unsigned long long>(pageCount) * static_cast<unsigned long long>(pageSize) > bytes)
-            return std::string("the file is shorter than its header says");
+        const auto filePages = static_cast<long long>(bytes / static_cast<unsigned long long>(pageSize));
+        if (!ec && pageCount > filePages) {
+            const auto logged = pagesInLog(*m_databasePath + "-wal", pageSize);
+            // SQLite never writes the page that holds the lock bytes at 1 GiB.
+            const long long lockPage = 0x40000000LL / pageSize + 1;
+            for (long long page = filePages + 1; page <= pageCount; ++page) {
+                if (page != lockPage && !logged.count(static_cast<std::uint32_t>(page)))
+                    return std::string("the file is shorter than its header says");
+            }
+        }
     }
     return std::nullopt;
 }

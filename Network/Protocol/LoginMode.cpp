@@ -569,6 +569,17 @@ void LoginMode::loginRespond(const std::shared_ptr<LoginRst>& reply)
         tellError(text("SYNCALLKEPTLOCALDATA"));
     if (m_fromInput)
         refreshLastLogininfo();
+    // Signed in without the client's database, the screens would show no
+    // orders and an upload would send none: the sign-in ends here instead.
+    if (!DataAccessManager::sharedDataModel()->isOpen()) {
+        m_loginType = kLoginTypeNone;
+        tellChangeLoginButState();
+        DataAccessManager::releaseDataModel();
+        SessionServices::endBlockWait();
+        tellError(text("DATABASEOPENERROR"));
+        m_delegate.reset();
+        return;
+    }
     if (!DataAccessManager::sharedDataModel()->saveUserInfo(loginInfo()))
         NSLog("storing the sign-in details failed");
     restrictToOwner(DataAccessManager::dataFilePath());
@@ -695,6 +706,10 @@ void LoginMode::loginFailed(const std::shared_ptr<LoginRst>& reply)
         auto folder = clientFolder();
         if (!folder || !NSFileManager::defaultManager().fileExistsAtPath(*folder)) {
             tellError(networkError ? text("FIRSTLOGINNETWORKERRO") : message);
+            return;
+        }
+        if (!DataAccessManager::sharedDataModel()->isOpen()) {
+            tellError(text("DATABASEOPENERROR"));
             return;
         }
         auto check = DataAccessManager::sharedDataModel()->checkLocalUserInfo(loginInfo());

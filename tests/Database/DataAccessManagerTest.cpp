@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/NSFileManager.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 
 namespace {
@@ -95,6 +97,59 @@ TEST_F(DataAccess, ADamagedDatabaseTakesTheFailedOpenPathAndStaysOnDisk)
         // The user's file is never deleted nor changed.
         std::ifstream in(path, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    }
+}
+
+// Orders a writer committed and never checkpointed (the process died) live in
+// the write-ahead log: the file is sound with its log and is opened, while a
+// file cut short is still refused when a log beside it does not hold what
+// was cut away.
+TEST_F(DataAccess, PagesInTheWriteAheadLogCountButDoNotHideACutFile)
+{
+    const std::string path = home + "/Documents/acme/corvelle_lite.sqlite";
+    dam();
+    signIn("Acme", "sales01");
+    {
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+        // Closed as a crash would leave it: the log kept and not folded in.
+        int persist = 1;
+        ASSERT_EQ(sqlite3_db_config(writer, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_file_control(writer, "main", SQLITE_FCNTL_PERSIST_WAL, &persist), SQLITE_OK);
+        const std::string note(3000, 'n');
+        std::string sql = "begin;";
+        for (int i = 1; i <= 12; ++i)
+            sql += "insert into corvelle_quote_order (order_id, order_number, customer_note) values (-"
+                + std::to_string(i) + ", 'sales01_" + std::to_string(i) + "', '" + note + "');";
+        sql += "commit;";
+        ASSERT_EQ(sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_close(writer), SQLITE_OK);
+    }
+    auto read = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string file = read(path);
+    const std::string log = read(path + "-wal");
+    ASSERT_GT(log.size(), 12u * 3000u) << "the orders are in the log";
+
+    struct Case {
+        const char* name;
+        std::string file;
+        bool opens;
+    };
+    for (const Case& c :
+        { Case { "file and its log", file, true }, Case { "file cut short", file.substr(0, 4096), false } }) {
+        SCOPED_TRACE(c.name);
+        signIn("Acme", "sales01");
+        std::filesystem::remove(path + "-shm");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+        std::ofstream(path + "-wal", std::ios::binary | std::ios::trunc) << log;
+        logLines.clear();
+        auto manager = dam();
+        EXPECT_EQ(manager->isOpen(), c.opens);
+        EXPECT_EQ(logged("Open database error!"), !c.opens);
+        EXPECT_EQ(manager->fetchQuoteOrdersCondition(0, std::nullopt).size(), c.opens ? 12u : 0u);
     }
 }
 
