@@ -120,3 +120,22 @@ bool UITextCaret::applyMove(const std::string& text, UITextEditingKey key, bool 
     }
     return false;
 }
+
+bool UITextCaret::selectForDeletion(const std::string& text, bool forward)
+{
+    clampTo(text);
+    if (!hasSelection()) {
+        if (forward && m_caret < text.size())
+            moveTo(nextCharacterBoundary(text, m_caret), true);
+        else if (!forward && m_caret > 0)
+            moveTo(previousCharacterBoundary(text, m_caret), true);
+    }
+    return hasSelection();
+}
+
+std::string UITextCaret::selectedPart(const std::string& text) const
+{
+    if (!hasSelection() || end() > text.size())
+        return {};
+    return text.substr(start(), end() - start());
+}

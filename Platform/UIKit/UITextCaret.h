@@ -37,6 +37,12 @@ public:
     // Applies a moving key to `text` (one line unless `multiline`); false for
     // keys that are not moves.
     bool applyMove(const std::string& text, UITextEditingKey key, bool extend, bool multiline);
+    // Clamps to `text` and, with nothing selected, selects the character a
+    // delete key removes (the one before the caret, or after it when
+    // `forward`); true when there is then a selection to remove.
+    bool selectForDeletion(const std::string& text, bool forward);
+    // The selected part of `text`, or nothing.
+    std::string selectedPart(const std::string& text) const;
 
 private:
     size_t m_caret = 0;

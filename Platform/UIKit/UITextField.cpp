@@ -239,12 +239,7 @@ void UITextField::replaceSelection(const std::string& replacement)
 
 void UITextField::deleteBackward()
 {
-    if (!m_editing)
-        return;
-    m_caret.clampTo(m_text);
-    if (!m_caret.hasSelection() && m_caret.caret() > 0)
-        m_caret.moveTo(previousCharacterBoundary(m_text, m_caret.caret()), true);
-    if (m_caret.hasSelection())
+    if (m_editing && m_caret.selectForDeletion(m_text, false))
         replaceSelection("");
 }
 
@@ -252,14 +247,12 @@ void UITextField::handleEditingKey(UITextEditingKey key, bool extendSelection)
 {
     if (!m_editing)
         return;
-    m_caret.clampTo(m_text);
     if (key == UITextEditingKey::DeleteForward) {
-        if (!m_caret.hasSelection() && m_caret.caret() < m_text.size())
-            m_caret.moveTo(nextCharacterBoundary(m_text, m_caret.caret()), true);
-        if (m_caret.hasSelection())
+        if (m_caret.selectForDeletion(m_text, true))
             replaceSelection("");
         return;
     }
+    m_caret.clampTo(m_text);
     if (m_caret.applyMove(m_text, key, extendSelection, false))
         setNeedsDisplay();
 }
@@ -267,9 +260,9 @@ void UITextField::handleEditingKey(UITextEditingKey key, bool extendSelection)
 std::string UITextField::selectedText() const
 {
     // A password is not given away through the clipboard.
-    if (!m_editing || m_secure || !m_caret.hasSelection() || m_caret.end() > m_text.size())
+    if (!m_editing || m_secure)
         return {};
-    return m_text.substr(m_caret.start(), m_caret.end() - m_caret.start());
+    return m_caret.selectedPart(m_text);
 }
 
 void UITextField::paste(const std::string& text)

@@ -137,12 +137,7 @@ void UITextView::insertText(const std::string& text)
 
 void UITextView::deleteBackward()
 {
-    if (!m_editing)
-        return;
-    m_caret.clampTo(m_text);
-    if (!m_caret.hasSelection() && m_caret.caret() > 0)
-        m_caret.moveTo(previousCharacterBoundary(m_text, m_caret.caret()), true);
-    if (m_caret.hasSelection())
+    if (m_editing && m_caret.selectForDeletion(m_text, false))
         replaceSelection("");
 }
 
@@ -150,24 +145,17 @@ void UITextView::handleEditingKey(UITextEditingKey key, bool extendSelection)
 {
     if (!m_editing)
         return;
-    m_caret.clampTo(m_text);
     if (key == UITextEditingKey::DeleteForward) {
-        if (!m_caret.hasSelection() && m_caret.caret() < m_text.size())
-            m_caret.moveTo(nextCharacterBoundary(m_text, m_caret.caret()), true);
-        if (m_caret.hasSelection())
+        if (m_caret.selectForDeletion(m_text, true))
             replaceSelection("");
         return;
     }
+    m_caret.clampTo(m_text);
     if (m_caret.applyMove(m_text, key, extendSelection, true))
         setNeedsDisplay();
 }
 
-std::string UITextView::selectedText() const
-{
-    if (!m_editing || !m_caret.hasSelection() || m_caret.end() > m_text.size())
-        return {};
-    return m_text.substr(m_caret.start(), m_caret.end() - m_caret.start());
-}
+std::string UITextView::selectedText() const { return m_editing ? m_caret.selectedPart(m_text) : std::string(); }
 
 void UITextView::drawRect(CGRect)
 {
