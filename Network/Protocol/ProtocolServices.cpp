@@ -1,7 +1,6 @@
 #include "Network/Protocol/ProtocolServices.h"
 
 #include "Database/Formats.h"
-#include "Network/Protocol/LoginMode.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -12,15 +11,6 @@ Services& services()
 {
     static Services s;
     return s;
-}
-
-Session session()
-{
-    auto& s = services();
-    if (s.session)
-        return s.session();
-    auto login = LoginMode::sharedInstance();
-    return { login->acountID(), login->password(), login->clientID(), login->deviceID(), login->sessionId() };
 }
 
 namespace {

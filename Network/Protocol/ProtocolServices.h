@@ -5,8 +5,10 @@
 // subsystems and install themselves here at start-up; the protocol then calls
 // them without knowing their classes, and tests install their own.
 //
+// Who is signed in is not among them: the protocol asks `LoginMode` itself.
+//
 // An unset service falls back to the real one where it exists here: the
-// session's `LoginMode`, the text and date formats, the user defaults, the
+// text and date formats, the user defaults, the
 // bundle's version and language tables. Only the locked-user handling of the
 // application delegate has no fallback: unset, nobody is told.
 
@@ -16,17 +18,7 @@
 
 namespace ProtocolServices {
 
-// The signed-in account as the session holds it (`LoginMode`).
-struct Session {
-    std::optional<std::string> acountID;
-    std::optional<std::string> password;
-    std::optional<std::string> clientID;
-    std::optional<std::string> deviceID;
-    std::optional<std::string> sessionId;
-};
-
 struct Services {
-    std::function<Session()> session;
     // The text of a key in the current language table, or nothing (`Language`).
     std::function<std::optional<std::string>(const std::string& key)> languageText;
     // 1 English, 2 Chinese (`LanguageManager`).
@@ -48,7 +40,6 @@ struct Services {
 // The installed services; a test may replace any member and must put back what it changed.
 Services& services();
 
-Session session();
 std::optional<std::string> languageText(const std::string& key);
 int currentLanguage();
 std::string currentVersion();

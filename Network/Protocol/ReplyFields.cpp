@@ -1,5 +1,7 @@
 #include "Network/Protocol/ReplyFields.h"
 
+#include "Network/Protocol/LoginMode.h"
+#include "Network/Protocol/RequestBody.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 
 namespace ReplyFields {
@@ -54,15 +56,41 @@ const Value* arrayAt(const Value& array, size_t index)
     return element.isArray() ? &element : nullptr;
 }
 
-std::optional<std::string> encode(
-    RequestInterfaceBase& message, std::initializer_list<std::pair<const char*, std::optional<std::string>>> parameters)
+namespace {
+
+    using Parameters = std::initializer_list<std::pair<const char*, std::optional<std::string>>>;
+
+    std::optional<std::string> finish(RequestInterfaceBase& message, RequestBody& body, Parameters parameters)
+    {
+        for (const auto& [key, value] : parameters)
+            body.addElemValueForKey(value, std::string(key));
+        auto text = body.requestStr();
+        message.requestHead = body.strHead.value_or("");
+        return text;
+    }
+
+}  // namespace
+
+std::optional<std::string> encode(RequestInterfaceBase& message, Parameters parameters)
 {
     RequestBody body(message.requestHead);
-    for (const auto& [key, value] : parameters)
-        body.addElemValueForKey(value, std::string(key));
-    auto text = body.requestStr();
-    message.requestHead = body.strHead.value_or("");
-    return text;
+    return finish(message, body, parameters);
+}
+
+Envelope sessionEnvelope()
+{
+    auto session = LoginMode::sharedInstance();
+    return { session->sessionId(), session->acountID(), session->clientID() };
+}
+
+std::optional<std::string> encode(RequestInterfaceBase& message, const Envelope& envelope, Parameters parameters)
+{
+    RequestBody body(message.requestHead);
+    body.addElemValueForKey(envelope.sessionId, std::string("jsessionId"));
+    body.addElemValueForKey(message.methodName, std::string("methodName"));
+    body.addElemValueForKey(envelope.accountId, std::string("accountId"));
+    body.addElemValueForKey(envelope.clientId, std::string("clientId"));
+    return finish(message, body, parameters);
 }
 
 }  // namespace ReplyFields

@@ -41,4 +41,17 @@ const Value* arrayAt(const Value& array, size_t index);
 std::optional<std::string> encode(RequestInterfaceBase& message,
     std::initializer_list<std::pair<const char*, std::optional<std::string>>> parameters);
 
+// The envelope that opens a command sent for a signed-in account: its session
+// id, the method, the account and the client, each left out when missing.
+struct Envelope {
+    std::optional<std::string> sessionId;
+    std::optional<std::string> accountId;
+    std::optional<std::string> clientId;
+};
+// The envelope of the account signed in now.
+Envelope sessionEnvelope();
+// The envelope, then the command's own parameters.
+std::optional<std::string> encode(RequestInterfaceBase& message, const Envelope& envelope,
+    std::initializer_list<std::pair<const char*, std::optional<std::string>>> parameters);
+
 }  // namespace ReplyFields

@@ -1,5 +1,6 @@
 #include "Network/Protocol/SessionCommands.h"
 
+#include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/ReplyFields.h"
 #include "Platform/Foundation/NSString.h"
@@ -29,7 +30,7 @@ class ConfigRows {
 public:
     explicit ConfigRows(ConfigRst& result)
         : m_result(result)
-        , m_clientId(ProtocolServices::session().clientID.value_or(""))
+        , m_clientId(LoginMode::sharedInstance()->clientID().value_or(""))
         , m_now(ProtocolServices::currentTime())
     {
     }
@@ -69,11 +70,11 @@ void appendAppConfiguration(ConfigRows& row, const Value& content)
 RequestLogin::RequestLogin()
 {
     setCommand(*this, 0x102, "Vendor?", "login");
-    auto session = ProtocolServices::session();
-    userName = session.acountID;
-    deviceID = session.deviceID;
-    passWord = session.password;
-    clientID = session.clientID;
+    auto session = LoginMode::sharedInstance();
+    userName = session->acountID();
+    deviceID = session->deviceID();
+    passWord = session->password();
+    clientID = session->clientID();
 }
 
 std::optional<std::string> RequestLogin::RequestEncode()
@@ -81,7 +82,7 @@ std::optional<std::string> RequestLogin::RequestEncode()
     // The hash replaces the typed password, so a message is hashed once however often it is sent.
     if (passWord)
         passWord = lowercaseASCII(ProtocolServices::encryptMD5(*passWord));
-    auto sessionClient = ProtocolServices::session().clientID;
+    auto sessionClient = LoginMode::sharedInstance()->clientID();
     auto synced = ProtocolServices::stringUserDefault(sessionClient.value_or("(null)") + "-FileSynced");
     return encode(*this,
         {
@@ -142,7 +143,7 @@ RequestConfig::RequestConfig() { setCommand(*this, 0x104, "Component?", "loadCon
 
 std::optional<std::string> RequestConfig::RequestEncode()
 {
-    return encode(*this, { { "methodName", methodName }, { "clientId", clientId } });
+    return encode(*this, { std::nullopt, std::nullopt, clientId }, {});
 }
 
 std::shared_ptr<NetBaseRst> RequestConfig::RequestDecode(const std::optional<Value>& reply)
@@ -191,7 +192,7 @@ RequestRuntimeConfig::RequestRuntimeConfig() { setCommand(*this, 0x105, "Compone
 
 std::optional<std::string> RequestRuntimeConfig::RequestEncode()
 {
-    return encode(*this, { { "methodName", methodName }, { "clientId", clientId } });
+    return encode(*this, { std::nullopt, std::nullopt, clientId }, {});
 }
 
 std::shared_ptr<NetBaseRst> RequestRuntimeConfig::RequestDecode(const std::optional<Value>& reply)
@@ -208,10 +209,10 @@ std::shared_ptr<NetBaseRst> RequestRuntimeConfig::RequestDecode(const std::optio
 RequestCheckDeviceStatus::RequestCheckDeviceStatus()
 {
     setCommand(*this, 0x106, "Vendor?", "checkDeviceStatus");
-    auto session = ProtocolServices::session();
-    userName = session.acountID;
-    clientID = session.clientID;
-    deviceID = session.deviceID;
+    auto session = LoginMode::sharedInstance();
+    userName = session->acountID();
+    clientID = session->clientID();
+    deviceID = session->deviceID();
 }
 
 std::optional<std::string> RequestCheckDeviceStatus::RequestEncode()
@@ -266,14 +267,14 @@ std::optional<std::string> CheckAppVersionRst::updateMessage() const
 RequestGetUserinfo::RequestGetUserinfo()
 {
     setCommand(*this, 0x108, "Vendor?", "getuserinfo");
-    auto session = ProtocolServices::session();
-    userName = session.acountID;
-    clientID = session.clientID;
+    auto session = LoginMode::sharedInstance();
+    userName = session->acountID();
+    clientID = session->clientID();
 }
 
 std::optional<std::string> RequestGetUserinfo::RequestEncode()
 {
-    return encode(*this, { { "methodName", methodName }, { "accountId", userName }, { "clientId", clientID } });
+    return encode(*this, { std::nullopt, userName, clientID }, {});
 }
 
 std::shared_ptr<NetBaseRst> RequestGetUserinfo::RequestDecode(const std::optional<Value>& reply)

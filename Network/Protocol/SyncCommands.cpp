@@ -1,5 +1,6 @@
 #include "Network/Protocol/SyncCommands.h"
 
+#include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/ReplyRecord.h"
 #include "Network/Protocol/ReplyFields.h"
@@ -23,14 +24,10 @@ void setCommand(RequestInterfaceBase& message, int code, const char* head, const
 std::optional<std::string> encodeTable(RequestInterfaceBase& message, const std::optional<std::string>& sessionId,
     const std::optional<std::string>& syncType, const std::optional<std::string>& isFull)
 {
-    auto session = ProtocolServices::session();
-    return encode(message,
+    auto session = LoginMode::sharedInstance();
+    return encode(message, { sessionId, session->acountID(), session->clientID() },
         {
-            { "jsessionId", sessionId },
-            { "methodName", message.methodName },
-            { "accountId", session.acountID },
-            { "clientId", session.clientID },
-            { "deviceId", session.deviceID },
+            { "deviceId", session->deviceID() },
             { "syncType", syncType },
             { "isFull", isFull },
         });
@@ -118,7 +115,7 @@ constexpr auto kUploadedContact = std::tuple_cat(RecordColumns::Table<corvelle_c
 RequestSyncAllTable::RequestSyncAllTable()
 {
     setCommand(*this, 0x201, "SyncServer;", "syncData");
-    sessionId = ProtocolServices::session().sessionId;
+    sessionId = LoginMode::sharedInstance()->sessionId();
 }
 
 std::optional<std::string> RequestSyncAllTable::RequestEncode()
@@ -163,7 +160,7 @@ RequestSyncIconTable::RequestSyncIconTable() { setCommand(*this, 0x202, "SyncSer
 
 std::optional<std::string> RequestSyncIconTable::RequestEncode()
 {
-    return encodeTable(*this, ProtocolServices::session().sessionId, syncType, isFull);
+    return encodeTable(*this, LoginMode::sharedInstance()->sessionId(), syncType, isFull);
 }
 
 std::shared_ptr<NetBaseRst> RequestSyncIconTable::RequestDecode(const std::optional<Value>& reply)
@@ -181,7 +178,7 @@ std::shared_ptr<NetBaseRst> RequestSyncIconTable::RequestDecodeTaking(std::optio
 RequestSyncFileTable::RequestSyncFileTable()
 {
     setCommand(*this, 0x203, "SyncServer;", "syncData");
-    sessionId = ProtocolServices::session().sessionId;
+    sessionId = LoginMode::sharedInstance()->sessionId();
 }
 
 std::optional<std::string> RequestSyncFileTable::RequestEncode()
@@ -224,7 +221,7 @@ RequestSyncCustomerTable::RequestSyncCustomerTable() { setCommand(*this, 0x204, 
 
 std::optional<std::string> RequestSyncCustomerTable::RequestEncode()
 {
-    return encodeTable(*this, ProtocolServices::session().sessionId, syncType, isFull);
+    return encodeTable(*this, LoginMode::sharedInstance()->sessionId(), syncType, isFull);
 }
 
 std::shared_ptr<NetBaseRst> RequestSyncCustomerTable::RequestDecode(const std::optional<Value>& reply)
@@ -249,15 +246,7 @@ RequestSyncDataFinish::RequestSyncDataFinish() { setCommand(*this, 0x205, "SyncS
 
 std::optional<std::string> RequestSyncDataFinish::RequestEncode()
 {
-    auto session = ProtocolServices::session();
-    return encode(*this,
-        {
-            { "jsessionId", session.sessionId },
-            { "methodName", methodName },
-            { "accountId", session.acountID },
-            { "clientId", session.clientID },
-            { "tableType", tableType },
-        });
+    return encode(*this, sessionEnvelope(), { { "tableType", tableType } });
 }
 
 std::shared_ptr<NetBaseRst> RequestSyncDataFinish::RequestDecode(const std::optional<Value>& reply)
@@ -274,15 +263,7 @@ RequestUploadQuoteOrder::RequestUploadQuoteOrder() { setCommand(*this, 0x206, "S
 
 std::optional<std::string> RequestUploadQuoteOrder::RequestEncode()
 {
-    auto session = ProtocolServices::session();
-    return encode(*this,
-        {
-            { "jsessionId", session.sessionId },
-            { "methodName", methodName },
-            { "accountId", session.acountID },
-            { "clientId", session.clientID },
-            { "syncData", syncData },
-        });
+    return encode(*this, sessionEnvelope(), { { "syncData", syncData } });
 }
 
 std::shared_ptr<NetBaseRst> RequestUploadQuoteOrder::RequestDecode(const std::optional<Value>& reply)
@@ -312,15 +293,7 @@ RequestDownloadFinish::RequestDownloadFinish() { setCommand(*this, 0x207, "SyncS
 
 std::optional<std::string> RequestDownloadFinish::RequestEncode()
 {
-    auto session = ProtocolServices::session();
-    return encode(*this,
-        {
-            { "jsessionId", session.sessionId },
-            { "methodName", methodName },
-            { "accountId", session.acountID },
-            { "clientId", session.clientID },
-            { "fileIds", std::to_string(fileId) },
-        });
+    return encode(*this, sessionEnvelope(), { { "fileIds", std::to_string(fileId) } });
 }
 
 std::shared_ptr<NetBaseRst> RequestDownloadFinish::RequestDecode(const std::optional<Value>& reply)
@@ -336,15 +309,7 @@ RequestUploadCustomer::RequestUploadCustomer() { setCommand(*this, 0x208, "SyncC
 
 std::optional<std::string> RequestUploadCustomer::RequestEncode()
 {
-    auto session = ProtocolServices::session();
-    return encode(*this,
-        {
-            { "jsessionId", session.sessionId },
-            { "methodName", methodName },
-            { "accountId", session.acountID },
-            { "clientId", session.clientID },
-            { "syncData", syncData },
-        });
+    return encode(*this, sessionEnvelope(), { { "syncData", syncData } });
 }
 
 std::shared_ptr<NetBaseRst> RequestUploadCustomer::RequestDecode(const std::optional<Value>& reply)
@@ -378,19 +343,15 @@ std::shared_ptr<NetBaseRst> RequestUploadCustomer::RequestDecode(const std::opti
 RequestGetOrderHistory::RequestGetOrderHistory()
 {
     setCommand(*this, 0x109, "SyncServer;", "getorderhistory");
-    auto session = ProtocolServices::session();
-    userName = session.acountID;
-    clientID = session.clientID;
+    auto session = LoginMode::sharedInstance();
+    userName = session->acountID();
+    clientID = session->clientID();
 }
 
 std::optional<std::string> RequestGetOrderHistory::RequestEncode()
 {
-    return encode(*this,
+    return encode(*this, { LoginMode::sharedInstance()->sessionId(), userName, clientID },
         {
-            { "jsessionId", ProtocolServices::session().sessionId },
-            { "methodName", methodName },
-            { "accountId", userName },
-            { "clientId", clientID },
             { "baseTime", ProtocolServices::changeToServerFormatFromLocal(baseTime) },
             { "numberOfOrder", std::to_string(numberOfOrder) },
         });

@@ -12,12 +12,6 @@ void ProtocolRoad::SetUp()
 {
     ASSERT_TRUE(server.start());
     pointSettingsAtServer(server);
-    auto login = LoginMode::sharedInstance();
-    login->setAcountID(services.session.acountID);
-    login->setPassword(services.session.password);
-    login->setClientID(services.session.clientID);
-    login->setDeviceID(services.session.deviceID);
-    login->setSessionId(services.session.sessionId);
     transport->shouldReportChunk = [] { return false; };
 }
 

@@ -1,11 +1,17 @@
 #include "ProtocolTestServices.h"
 
+#include "Network/Protocol/LoginMode.h"
+
 ProtocolTestServices::ProtocolTestServices()
     : m_saved(ProtocolServices::services())
 {
-    session = { "Sales1", "secret", "ACME", "DEV-1", "S123" };
+    auto session = LoginMode::sharedInstance();
+    session->setAcountID(std::string("Sales1"));
+    session->setPassword(std::string("secret"));
+    session->setClientID(std::string("ACME"));
+    session->setDeviceID(std::string("DEV-1"));
+    session->setSessionId(std::string("S123"));
     auto& s = ProtocolServices::services();
-    s.session = [this] { return session; };
     s.languageText = [this](const std::string& key) -> std::optional<std::string> {
         auto it = language.find(key);
         if (it == language.end())
@@ -34,4 +40,8 @@ ProtocolTestServices::ProtocolTestServices()
     };
 }
 
-ProtocolTestServices::~ProtocolTestServices() { ProtocolServices::services() = m_saved; }
+ProtocolTestServices::~ProtocolTestServices()
+{
+    ProtocolServices::services() = m_saved;
+    LoginMode::freeInstance();
+}

@@ -1,7 +1,8 @@
 #pragma once
 
-// Installs a session, a small language table and the frame's helpers for one
-// test, and puts the previous services back afterwards.
+// Signs in a session (`LoginMode`) and installs a small language table and the
+// frame's helpers for one test; afterwards the session ends and the previous
+// services are put back.
 
 #include "Network/Protocol/ProtocolServices.h"
 
@@ -13,7 +14,6 @@ public:
     ProtocolTestServices();
     ~ProtocolTestServices();
 
-    ProtocolServices::Session session;
     std::map<std::string, std::string> language { { "115", "No status" }, { "200", "Done" }, { "404", "Missing" },
         { "999", "Network error" }, { "DOWNLOADERROR", "Download failed" } };
     std::map<std::string, std::string> defaults;

@@ -1,3 +1,4 @@
+#include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
 #include "Network/Protocol/QDJSON.h"
 #include "Network/Protocol/RequestBody.h"
@@ -288,13 +289,13 @@ TEST(CommandEncoding, LoginHashesThePasswordOnceAndFlagsAFirstLogin)
     EXPECT_EQ(login.passWord, "md5(secret)");
 
     // Without a session id a session-carrying head stays as it is.
-    services.session.sessionId.reset();
+    LoginMode::sharedInstance()->setSessionId(std::nullopt);
     RequestSyncDataFinish finish;
     finish.RequestEncode();
     EXPECT_EQ(finish.requestHead, "SyncServer;");
 
     // A missing password is left out rather than hashed.
-    services.session.password.reset();
+    LoginMode::sharedInstance()->setPassword(std::nullopt);
     RequestLogin noPassword;
     EXPECT_FALSE((*JSONValue(*noPassword.RequestEncode()))["root"]["parameters"].contains("password"));
 }
