@@ -10,6 +10,7 @@
 #include "Classes/Library/PdfThumbCache.h"
 #include "Classes/Library/SaleslibraryController.h"
 #include "Classes/Library/SaleslibraryModel.h"
+#include "Classes/Login/WeclomeViewController.h"
 #include "Classes/QuoteOrder/QuoteOrderHistoryController.h"
 #include "Classes/QuoteOrder/QuoteOrderThumbnailCache.h"
 #include "Classes/Sync/SyncViewController.h"
@@ -17,8 +18,15 @@
 
 namespace Composition {
 
-void installScreens()
+void installScreens(std::function<void()> beforeWelcomeScreen)
 {
+    // The window opens on the sign-in screen, and returns to a new one after each log-out.
+    CorvelleAppDelegate::setWelcomeScreenFactory([before = std::move(beforeWelcomeScreen)]() {
+        if (before)
+            before();
+        return std::make_shared<WeclomeViewController>();
+    });
+
     UITabBarControllerExt::setTabScreenFactory([](long tab) -> std::shared_ptr<UIViewController> {
         switch (tab) {
         case UITabBarControllerExt::TabCatalog:

@@ -9,7 +9,6 @@
 #include "App/OrderRoadTour.h"
 #include "App/SessionTour.h"
 #include "Classes/Frame/CorvelleAppDelegate.h"
-#include "Classes/Login/WeclomeViewController.h"
 #include "Network/Protocol/ServerInfo.h"
 #include "Platform/Foundation/AppEnvironment.h"
 #include "Platform/Foundation/NSBundle.h"
@@ -113,15 +112,12 @@ int main(int argc, char** argv)
     NSLog("Corvelle %@ starting; home %@, bundle %@", bundle->objectForInfoDictionaryKey("CFBundleShortVersionString"),
         AppEnvironment::homeDirectory(), bundle->bundlePath());
 
-    Composition::installScreens();
-    // The window opens on the sign-in screen, and returns to a new one after each log-out.
     // A server named here is in the settings before each welcome screen is
     // made: the screen's first request (the version check) goes there too,
     // never to the built-in host (a first run has just reset the settings to it).
-    CorvelleAppDelegate::setWelcomeScreenFactory([server = options.server]() {
+    Composition::installScreens([server = options.server] {
         if (!server.empty())
             SessionTour::applyServer(server);
-        return std::make_shared<WeclomeViewController>();
     });
 
     auto loop = NSRunLoop::mainRunLoop();

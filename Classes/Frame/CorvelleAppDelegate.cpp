@@ -122,7 +122,6 @@ bool CorvelleAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication
     };
     // The session and the synchronisation reach the frame through these.
     auto& session = SessionServices::services();
-    session.initializeSkinImage = []() { return SkinManager::sharedInstance()->initializeSkinImage(); };
     session.showLoginPage = [weak]() {
         if (auto self = weak.lock())
             self->showLoginPage();

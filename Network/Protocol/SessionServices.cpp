@@ -34,12 +34,7 @@ void changeWaitMessage(const std::string& text)
 
 int waitMsgBoxtag() { return services().waitMsgBoxtag ? services().waitMsgBoxtag() : 0; }
 
-bool initializeSkinImage()
-{
-    if (services().initializeSkinImage)
-        return services().initializeSkinImage();
-    return providers().unpackSkin ? providers().unpackSkin() : false;
-}
+bool initializeSkinImage() { return providers().unpackSkin ? providers().unpackSkin() : false; }
 
 void showLoginPage()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the session and the synchronisation engine ask of the application
-// frame: the blocking wait box, the skin unpacking, the log-out, the version
-// alerts, which screen is the window's root, and the customer cache reload.
+// frame: the blocking wait box, the log-out, the version alerts, which screen
+// is the window's root, the skin unpacking and the customer cache reload.
 // Those services live in the frame and the customer subsystem, above this
 // layer. The frame installs the services at launch; an unset member is a
 // frame that has none (no wait box is shown, nobody is told). The providers
@@ -24,8 +24,6 @@ struct Services {
     std::function<void()> endBlockWait;
     std::function<void(const std::string& text)> changeWaitMessage;
     std::function<int()> waitMsgBoxtag;
-    // `SkinManager` initializeSkinImage: unpacks the client's SkinImages.zip.
-    std::function<bool()> initializeSkinImage;
     // The application delegate: log-out (showLoginPage), the version reply, and
     // whether the window's root is the welcome screen.
     std::function<void()> showLoginPage;
@@ -36,7 +34,7 @@ struct Services {
 Services& services();
 
 struct Providers {
-    // Unpacks the client's SkinImages.zip when no initializeSkinImage service is set.
+    // `SkinManager` initializeSkinImage: unpacks the client's SkinImages.zip.
     std::function<bool()> unpackSkin;
     // Reloads the customer cache (`CustomerDataModel` reloadCustomerData) after customers arrive.
     std::function<void()> reloadCustomerData;

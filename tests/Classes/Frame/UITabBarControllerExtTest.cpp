@@ -103,7 +103,11 @@ TEST_F(MainTabBarTest, ABarIsNotMadeWithATabLeftEmpty)
 {
     // Put back for the tests after this one however this one ends.
     struct Restore {
-        ~Restore() { Composition::installScreens(); }
+        ~Restore()
+        {
+            Composition::installScreens();
+            installTestWelcomeScreen();
+        }
     } restore;
     const std::vector<std::pair<const char*, UITabBarControllerExt::TabScreenFactory>> cases = {
         { "no factory", nullptr },

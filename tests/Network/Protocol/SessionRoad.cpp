@@ -24,6 +24,7 @@ void SessionRoad::SetUp()
 {
     m_savedProtocol = ProtocolServices::services();
     m_savedSession = SessionServices::services();
+    m_savedProviders = SessionServices::providers();
     auto& protocol = ProtocolServices::services();
     protocol.languageText = [this](const std::string& key) -> std::optional<std::string> {
         auto it = language.find(key);
@@ -37,7 +38,7 @@ void SessionRoad::SetUp()
     session.endBlockWait = [this] { waitBox.push_back("end"); };
     session.waitMsgBoxtag = [] { return 0; };
     // Stands for the frame's unpacking, which leaves the client's SkinImages folder.
-    session.initializeSkinImage = [this] {
+    SessionServices::providers().unpackSkin = [this] {
         ++skinUnpacked;
         return NSFileManager::defaultManager().createDirectoryAtPathWithIntermediateDirectories(
             documents("acme/SkinImages"), true);
@@ -62,6 +63,7 @@ void SessionRoad::TearDown()
     freeSession();
     ProtocolServices::services() = m_savedProtocol;
     SessionServices::services() = m_savedSession;
+    SessionServices::providers() = m_savedProviders;
 }
 
 void SessionRoad::freeSession()

@@ -84,4 +84,5 @@ protected:
 private:
     ProtocolServices::Services m_savedProtocol;
     SessionServices::Services m_savedSession;
+    SessionServices::Providers m_savedProviders;
 };
