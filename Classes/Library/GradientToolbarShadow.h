@@ -3,11 +3,9 @@
 // A ready shadow strip: grey 0.24, opaque at its top edge and fading to
 // nothing at its bottom edge. No screen places it.
 
-#include "Platform/UIKit/UIView.h"
+#include "Classes/Library/GradientShadowStrip.h"
 
-class GradientToolbarShadow : public UIView {
+class GradientToolbarShadow : public GradientShadowStrip {
 public:
     explicit GradientToolbarShadow(CGRect frame);
-    void drawRect(CGRect rect) override;
-    bool drawsContent() const override { return true; }
 };

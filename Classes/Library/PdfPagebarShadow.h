@@ -1,12 +1,11 @@
 #pragma once
 
-// The soft shadow strip just above the page bar.
+// The soft shadow strip just above the page bar: grey 0.42, clear at its top
+// edge and opaque where it meets the bar.
 
-#include "Platform/UIKit/UIView.h"
+#include "Classes/Library/GradientShadowStrip.h"
 
-class PdfPagebarShadow : public UIView {
+class PdfPagebarShadow : public GradientShadowStrip {
 public:
     explicit PdfPagebarShadow(CGRect frame);
-    void drawRect(CGRect rect) override;
-    bool drawsContent() const override { return true; }
 };

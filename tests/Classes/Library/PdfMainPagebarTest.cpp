@@ -1,5 +1,7 @@
+#include "Classes/Library/GradientToolbarShadow.h"
 #include "Classes/Library/PdfDocument.h"
 #include "Classes/Library/PdfMainPagebar.h"
+#include "Classes/Library/PdfPagebarShadow.h"
 #include "Classes/Library/PdfPagebarThumb.h"
 #include "Classes/Library/PdfThumbCache.h"
 #include "Classes/Library/PdfThumbQueue.h"
@@ -8,7 +10,10 @@
 
 #include "Platform/Foundation/NSException.h"
 #include "Platform/Foundation/NSOperationQueue.h"
+#include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIViewRendering.h"
 #include "RunLoopPump.h"
 #include "TemporaryHome.h"
 
@@ -108,6 +113,37 @@ TEST_F(PdfMainPagebarTest, AOnePageDocumentKeepsItsThumbnailAtTheLeft)
 TEST_F(PdfMainPagebarTest, BarsNeedTheirDocument)
 {
     EXPECT_THROW(PdfMainPagebar::initWithFrameDocument(CGRectMake(0, 0, 100, 48), nullptr), NSException);
+}
+
+// Each shadow strip fades its own grey from one edge to the other, keeps its
+// fade when the bar widens it, and lets touches through to what lies under it.
+TEST(ShadowStripTest, EachStripFadesItsGreyTheWayItFaces)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIView> strip;
+        uint8_t grey;
+        bool opaqueAtTop;
+    };
+    const Case cases[] = {
+        { "page bar", std::make_shared<PdfPagebarShadow>(CGRectMake(0, 0, 40, 20)), 107, false },
+        { "toolbar", std::make_shared<GradientToolbarShadow>(CGRectMake(0, 0, 40, 20)), 61, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.strip->isUserInteractionEnabled());
+        c.strip->setFrame(CGRectMake(0, 0, 80, 20));
+        auto image = UIViewRenderToImage(*c.strip);
+        ASSERT_TRUE(image);
+        const auto& pixels = *image->CGImage();
+        const CGPixel top = pixels.pixelAt(70, 0), bottom = pixels.pixelAt(70, pixels.height() - 1);
+        const CGPixel opaque = c.opaqueAtTop ? top : bottom, clear = c.opaqueAtTop ? bottom : top;
+        EXPECT_GT(opaque.alpha, 230);
+        EXPECT_LT(clear.alpha, 25);
+        EXPECT_NEAR(opaque.red, c.grey, 6);
+        EXPECT_EQ(opaque.red, opaque.green);
+        EXPECT_EQ(opaque.green, opaque.blue);
+    }
 }
 
 }  // namespace
