@@ -1,6 +1,6 @@
 #include "Platform/UIKit/MovieDecoder.h"
 
-#include "Platform/UIKit/MovieCodecClosers.h"
+#include "Platform/UIKit/MovieStream.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -124,33 +124,16 @@ struct MovieDecoder::Impl {
     // The next picture in decoding order, or nothing at the end of the stream.
     std::optional<Picture> decodeNext()
     {
-        for (;;) {
-            int got = avcodec_receive_frame(codec.get(), frame.get());
-            if (got == 0) {
-                ++decoded;
-                int64_t pts = frame->best_effort_timestamp;
-                double time
-                    = pts == AV_NOPTS_VALUE ? (current ? current->time : 0) : static_cast<double>(pts) * timeBase;
-                auto image = convert();
-                av_frame_unref(frame.get());
-                if (image)
-                    return Picture { time, image };
-                continue;
-            }
-            if (got == AVERROR_EOF || ended)
-                return std::nullopt;
-            if (got != AVERROR(EAGAIN))
-                return std::nullopt;
-            int read = av_read_frame(format.get(), packet.get());
-            if (read < 0) {
-                ended = true;
-                avcodec_send_packet(codec.get(), nullptr);
-                continue;
-            }
-            if (packet->stream_index == stream)
-                avcodec_send_packet(codec.get(), packet.get());
-            av_packet_unref(packet.get());
+        while (MovieCodec::receiveFrame(*format, *codec, stream, *packet, *frame, ended)) {
+            ++decoded;
+            int64_t pts = frame->best_effort_timestamp;
+            double time = pts == AV_NOPTS_VALUE ? (current ? current->time : 0) : static_cast<double>(pts) * timeBase;
+            auto image = convert();
+            av_frame_unref(frame.get());
+            if (image)
+                return Picture { time, image };
         }
+        return std::nullopt;
     }
 
     void seekTo(double seconds)
@@ -173,28 +156,19 @@ MovieDecoder::~MovieDecoder() = default;
 
 std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    auto impl = std::make_unique<Impl>();
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return nullptr;
-    impl->format.reset(format);
-    if (avformat_find_stream_info(format, nullptr) < 0)
-        return nullptr;
-    const AVCodec* decoder = nullptr;
-    impl->stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (impl->stream < 0 || !decoder)
-        return nullptr;
-    AVStream* stream = format->streams[impl->stream];
-    impl->codec.reset(avcodec_alloc_context3(decoder));
-    if (!impl->codec || avcodec_parameters_to_context(impl->codec.get(), stream->codecpar) < 0)
-        return nullptr;
     // Large pictures at a high rate are more than one core decodes in time; a
     // few pictures of delay cost nothing against the sound's half second ahead.
-    impl->codec->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    impl->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(impl->codec.get(), decoder, nullptr) < 0)
+    auto opened = MovieCodec::openBestStream(path, AVMEDIA_TYPE_VIDEO, [](AVCodecContext& codec) {
+        codec.thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        codec.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    });
+    if (!opened)
         return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->format = std::move(opened->format);
+    impl->codec = std::move(opened->codec);
+    impl->stream = opened->stream;
+    AVStream* stream = impl->format->streams[impl->stream];
     impl->turns = quarterTurns(stream);
     impl->timeBase = av_q2d(stream->time_base);
     if (impl->timeBase <= 0)

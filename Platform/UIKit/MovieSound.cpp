@@ -1,6 +1,6 @@
 #include "Platform/UIKit/MovieSound.h"
 
-#include "Platform/UIKit/MovieCodecClosers.h"
+#include "Platform/UIKit/MovieStream.h"
 
 #include "Platform/Foundation/NSLog.h"
 
@@ -108,25 +108,11 @@ struct MovieSound::Impl {
     // Decodes one more frame into the queue; false at the end of the stream.
     bool decodeOne()
     {
-        for (;;) {
-            int got = avcodec_receive_frame(codec.get(), frame.get());
-            if (got == 0) {
-                queueFrame();
-                av_frame_unref(frame.get());
-                return true;
-            }
-            if (got == AVERROR_EOF || ended || got != AVERROR(EAGAIN))
-                return false;
-            int read = av_read_frame(format.get(), packet.get());
-            if (read < 0) {
-                ended = true;
-                avcodec_send_packet(codec.get(), nullptr);
-                continue;
-            }
-            if (packet->stream_index == stream)
-                avcodec_send_packet(codec.get(), packet.get());
-            av_packet_unref(packet.get());
-        }
+        if (!MovieCodec::receiveFrame(*format, *codec, stream, *packet, *frame, ended))
+            return false;
+        queueFrame();
+        av_frame_unref(frame.get());
+        return true;
     }
 };
 
@@ -139,24 +125,14 @@ MovieSound::~MovieSound() = default;
 
 std::unique_ptr<MovieSound> MovieSound::open(const std::string& path)
 {
-    av_log_set_level(AV_LOG_QUIET);
+    auto opened = MovieCodec::openBestStream(path, AVMEDIA_TYPE_AUDIO);
+    if (!opened)
+        return nullptr;
     auto impl = std::make_unique<Impl>();
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return nullptr;
-    impl->format.reset(format);
-    if (avformat_find_stream_info(format, nullptr) < 0)
-        return nullptr;
-    const AVCodec* decoder = nullptr;
-    impl->stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (impl->stream < 0 || !decoder)
-        return nullptr;
-    AVStream* stream = format->streams[impl->stream];
-    impl->codec.reset(avcodec_alloc_context3(decoder));
-    if (!impl->codec || avcodec_parameters_to_context(impl->codec.get(), stream->codecpar) < 0)
-        return nullptr;
-    if (avcodec_open2(impl->codec.get(), decoder, nullptr) < 0)
-        return nullptr;
+    impl->format = std::move(opened->format);
+    impl->codec = std::move(opened->codec);
+    impl->stream = opened->stream;
+    AVStream* stream = impl->format->streams[impl->stream];
     impl->timeBase = av_q2d(stream->time_base);
     if (impl->timeBase <= 0 || impl->codec->sample_rate <= 0 || impl->codec->ch_layout.nb_channels <= 0)
         return nullptr;
