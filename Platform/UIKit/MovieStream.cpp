@@ -18,7 +18,8 @@ std::optional<OpenedStream> openBestStream(
     if (opened.stream < 0 || !decoder)
         return std::nullopt;
     opened.codec.reset(avcodec_alloc_context3(decoder));
-    if (!opened.codec || avcodec_parameters_to_context(opened.codec.get(), format->streams[opened.stream]->codecpar) < 0)
+    if (!opened.codec
+        || avcodec_parameters_to_context(opened.codec.get(), format->streams[opened.stream]->codecpar) < 0)
         return std::nullopt;
     if (tune)
         tune(*opened.codec);

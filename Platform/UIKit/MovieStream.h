@@ -21,8 +21,8 @@ struct OpenedStream {
 // The file with the decoder of its best stream of `kind` ready; `tune` sets the
 // decoder's options before it opens. Nothing when the file cannot be read, has
 // no such stream, or its decoder cannot be had.
-std::optional<OpenedStream> openBestStream(const std::string& path, AVMediaType kind,
-    const std::function<void(AVCodecContext&)>& tune = nullptr);
+std::optional<OpenedStream> openBestStream(
+    const std::string& path, AVMediaType kind, const std::function<void(AVCodecContext&)>& tune = nullptr);
 
 // Puts the stream's next decoded frame in `frame`, reading the file's packets
 // as the decoder asks for them. At the file's end the decoder gives what it
