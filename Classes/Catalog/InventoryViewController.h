@@ -57,6 +57,7 @@ public:
     {
         return kRowHeight;
     }
+    bool rowsHaveOneHeight() const override { return true; }
     bool implementsHeightForTopHeaderCell() const override { return true; }
     CGFloat heightForHeaderCellOfTableView(MultiColumnTableView&) override { return 0; }
     bool implementsWidthForHeaderCell() const override { return true; }

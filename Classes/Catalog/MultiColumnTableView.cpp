@@ -226,6 +226,8 @@ void MultiColumnTableView::setupHeaderTblView()
     m_headerTblView->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
     m_headerTblView->setShowsVerticalScrollIndicator(false);
     m_headerTblView->setBackgroundColor(m_leftHeaderBackgroundColor);
+    if (m_uniformRowHeight)
+        m_headerTblView->setRowHeight(*m_uniformRowHeight);
     insertSubviewAboveSubview(m_headerTblView, m_scrlView);
     m_scrlView->setFrame(CGRectMake(L + B, 0, size.width - L - B, size.height));
     setNeedsDisplay();
@@ -254,39 +256,69 @@ void MultiColumnTableView::reset()
 {
     if (m_sectionHeaderEnabled && m_sectionFoldingStatus.empty())
         m_sectionFoldingStatus.assign(static_cast<size_t>(std::max(0L, numberOfSections())), m_sectionFoldedByDefault);
-    m_indexPathTable = {};
-    m_indexPathTable.reserve(static_cast<size_t>(std::max(1L, numberOfSections())) * 5);
     rebuildIndexPathTable();
+    applyUniformRowHeight();
     m_scrlView->redraw();
 }
 
 void MultiColumnTableView::rebuildIndexPathTable()
 {
-    m_indexPathTable.clear();
+    m_sectionStarts.clear();
     auto source = dataSource();
     if (!source)
         return;
-    const long sections = numberOfSections();
+    const long sections = std::max(0L, numberOfSections());
+    m_sectionStarts.reserve(static_cast<size_t>(sections) + 1);
+    long start = 0;
     for (long s = 0; s < sections; ++s) {
+        m_sectionStarts.push_back(start);
         if (m_sectionHeaderEnabled) {
-            m_indexPathTable.push_back(NSIndexPath::indexPathWithIndex(static_cast<NSUInteger>(s)));
+            ++start;
             // A section the fold list does not know of shows open.
             const bool folded = s < static_cast<long>(m_sectionFoldingStatus.size())
                 && m_sectionFoldingStatus[static_cast<size_t>(s)];
             if (folded)
                 continue;
         }
-        const long rows = source->tableViewNumberOfRowsInSection(*this, s);
-        for (long r = 0; r < rows; ++r)
-            m_indexPathTable.push_back(NSIndexPath::indexPathForRowInSection(r, s));
+        start += std::max(0L, source->tableViewNumberOfRowsInSection(*this, s));
+    }
+    m_sectionStarts.push_back(start);
+}
+
+void MultiColumnTableView::applyUniformRowHeight()
+{
+    m_uniformRowHeight.reset();
+    auto source = dataSource();
+    const bool oneHeight
+        = source && (source->rowsHaveOneHeight() || (!m_respondsToHeightForCell && !m_respondsToHeightForHeaderCell));
+    // Section header rows have heights of their own.
+    if (!oneHeight || m_sectionHeaderEnabled)
+        return;
+    // Without rows no height is asked.
+    const auto first = entryForRow(0);
+    if (!first)
+        return;
+    m_uniformRowHeight = bodyRowHeight(*first);
+    for (auto* table : { static_cast<UITableView*>(m_tblView.get()), m_headerTblView.get() }) {
+        if (table && table->rowHeight() != *m_uniformRowHeight)
+            table->setRowHeight(*m_uniformRowHeight);
     }
 }
 
-const NSIndexPath* MultiColumnTableView::entryForRow(long row) const
+std::optional<NSIndexPath> MultiColumnTableView::entryForRow(long row) const
 {
-    if (row < 0 || row >= static_cast<long>(m_indexPathTable.size()))
-        return nullptr;
-    return &m_indexPathTable[static_cast<size_t>(row)];
+    if (row < 0 || row >= flattenedRowCount())
+        return std::nullopt;
+    // The last section starting at or before the row; empty sections share a start with the next.
+    const auto next = std::upper_bound(m_sectionStarts.begin(), m_sectionStarts.end() - 1, row);
+    const long section = static_cast<long>(next - m_sectionStarts.begin()) - 1;
+    long offset = row - m_sectionStarts[static_cast<size_t>(section)];
+    if (m_sectionHeaderEnabled) {
+        if (offset == 0)
+            return NSIndexPath::indexPathWithIndex(static_cast<NSUInteger>(section));
+        --offset;
+    }
+    return NSIndexPath::indexPathForRowInSection(offset, section);
 }
 
 bool MultiColumnTableView::isSectionHeaderEntry(const NSIndexPath& entry) const
@@ -296,35 +328,39 @@ bool MultiColumnTableView::isSectionHeaderEntry(const NSIndexPath& entry) const
 
 // The inner tables.
 
-long MultiColumnTableView::tableViewNumberOfRowsInSection(UITableView&, long)
+long MultiColumnTableView::tableViewNumberOfRowsInSection(UITableView&, long) { return flattenedRowCount(); }
+
+CGFloat MultiColumnTableView::bodyRowHeight(const NSIndexPath& entry)
 {
-    return static_cast<long>(m_indexPathTable.size());
+    const long columns = numberOfColumns();
+    CGFloat h = heightForHeaderCellAtIndexPath(entry);
+    for (long c = 0; c < columns; ++c)
+        h = std::max(h, heightForCellAtIndexPathColumn(entry, c));
+    return h + m_normalSeperatorLineWidth;
 }
 
 std::optional<CGFloat> MultiColumnTableView::tableViewHeightForRowAtIndexPath(UITableView&, const NSIndexPath& path)
 {
-    const NSIndexPath* entry = entryForRow(path.row());
+    // No answer: the inner table gives every row its own height, set to the one height.
+    if (m_uniformRowHeight)
+        return std::nullopt;
+    const auto entry = entryForRow(path.row());
     if (!entry)
         return m_cellHeight + m_normalSeperatorLineWidth;
+    if (!isSectionHeaderEntry(*entry))
+        return bodyRowHeight(*entry);
+    const long s = entry->section();
+    CGFloat h = heightForHeaderCellInSectionHeaderAtSection(s);
     const long columns = numberOfColumns();
-    CGFloat h;
-    if (isSectionHeaderEntry(*entry)) {
-        const long s = entry->section();
-        h = heightForHeaderCellInSectionHeaderAtSection(s);
-        for (long c = 0; c < columns; ++c)
-            h = std::max(h, heightForSectionHeaderCellAtSectionColumn(s, c));
-    } else {
-        h = heightForHeaderCellAtIndexPath(*entry);
-        for (long c = 0; c < columns; ++c)
-            h = std::max(h, heightForCellAtIndexPathColumn(*entry, c));
-    }
+    for (long c = 0; c < columns; ++c)
+        h = std::max(h, heightForSectionHeaderCellAtSectionColumn(s, c));
     return h + m_normalSeperatorLineWidth;
 }
 
 std::shared_ptr<UITableViewCell> MultiColumnTableView::tableViewCellForRowAtIndexPath(
     UITableView& tableView, const NSIndexPath& path)
 {
-    const NSIndexPath* entry = entryForRow(path.row());
+    const auto entry = entryForRow(path.row());
     if (!entry)
         return std::make_shared<UITableViewCell>();
     if (&tableView == m_tblView.get())
@@ -501,7 +537,7 @@ void MultiColumnTableView::tableViewDidSelectRowAtIndexPath(UITableView& tableVi
 {
     if (&tableView != m_headerTblView.get() || !m_sectionHeaderEnabled)
         return;
-    const NSIndexPath* entry = entryForRow(path.row());
+    const auto entry = entryForRow(path.row());
     if (entry && isSectionHeaderEntry(*entry))
         toggleFoldOfSectionWithRowNumberRowAnimation(entry->section(), path.row(), UITableViewRowAnimationTop);
 }

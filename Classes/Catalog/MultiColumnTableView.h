@@ -8,9 +8,16 @@
 // long press when the data source can swap columns.
 //
 // Both inner tables have one section; the widget flattens its sections and
-// rows into one list (indexPathTable) built once per reload or fold change, so
-// a table row maps to a data source position by one lookup. Entries of one
-// index are section header rows, entries of two (row, section) body rows.
+// rows into one list. It keeps only where each section starts in that list
+// (counted once per reload or fold change), so a table row maps to a data
+// source position by a search over the sections, and a reload costs the
+// sections, not the rows. Entries of one index are section header rows,
+// entries of two (row, section) body rows.
+//
+// When every row has one height (the data source says so, or no height is
+// asked of it) and there are no section header rows, that height is asked
+// once per reload and given to the inner tables, which then place rows by
+// arithmetic instead of asking and summing the height of each.
 //
 // Make it with initWithFrame, set the look, set the data source last (that
 // builds the table), add it to a screen and call reloadData when the data
@@ -86,7 +93,8 @@ public:
     const std::shared_ptr<MultiColumnTableViewBGScrollView>& scrlView() const { return m_scrlView; }
     const std::shared_ptr<MultiColumnTableViewContentBackgroundView>& tblView() const { return m_tblView; }
     const std::shared_ptr<UITableView>& headerTblView() const { return m_headerTblView; }
-    const std::vector<NSIndexPath>& indexPathTable() const { return m_indexPathTable; }
+    // How many rows the inner tables show: section header rows and the body rows of open sections.
+    long flattenedRowCount() const { return m_sectionStarts.empty() ? 0 : m_sectionStarts.back(); }
     const std::vector<bool>& sectionFoldingStatus() const { return m_sectionFoldingStatus; }
     long selectedColumn() const { return m_selectedColumn; }
     const std::shared_ptr<CALayer>& highlightColumnLayer() const { return m_highlightColumnLayer; }
@@ -112,6 +120,8 @@ private:
     void adjustWidth();
     void setupHeaderTblView();
     void rebuildIndexPathTable();
+    void applyUniformRowHeight();
+    CGFloat bodyRowHeight(const NSIndexPath& entry);
     std::vector<NSIndexPath> indexPathsOfSectionHeaderRow(long section, long headerRow);
     void toggleFoldOfSectionWithRowNumberRowAnimation(long section, long row, UITableViewRowAnimation animation);
     void swapColumnAndColumn(long column1, long column2);
@@ -120,8 +130,8 @@ private:
     void clearHighlightColumn();
     void columnLongPressed(UIGestureRecognizer& recognizer);
     void orientationChanged();
-    // The entry of the row list a table row shows; null past its end.
-    const NSIndexPath* entryForRow(long row) const;
+    // The entry of the row list a table row shows; none past its end.
+    std::optional<NSIndexPath> entryForRow(long row) const;
     bool isSectionHeaderEntry(const NSIndexPath& entry) const;
     std::shared_ptr<UITableViewCell> tblViewCellForRowAtIndexPath(const NSIndexPath& path);
     std::shared_ptr<UITableViewCell> tblViewRegularCellForRowAtIndexPath(const NSIndexPath& entry);
@@ -166,7 +176,10 @@ private:
     std::shared_ptr<UITableView> m_headerTblView;
     std::shared_ptr<MultiColumnTableViewContentBackgroundView> m_tblView;
     std::vector<bool> m_sectionFoldingStatus;
-    std::vector<NSIndexPath> m_indexPathTable;
+    // The first flattened row of each section, and the row count last.
+    std::vector<long> m_sectionStarts;
+    // The one height of every row (its bottom line included), when rows have one.
+    std::optional<CGFloat> m_uniformRowHeight;
     std::shared_ptr<UIView> m_tblViewHeader;
     std::shared_ptr<CALayer> m_highlightColumnLayer;
     std::shared_ptr<UIGestureRecognizer> m_longPress;

@@ -38,6 +38,9 @@ public:
     {
         return 0;
     }
+    // True when the cell heights and the left header cell height answer alike
+    // for every body row, so the table asks them of one row only.
+    virtual bool rowsHaveOneHeight() const { return false; }
     virtual bool implementsWidthForColumn() const { return false; }
     virtual CGFloat tableViewWidthForColumn(MultiColumnTableView&, long column) { return 0; }
     // Answering nullopt (nil) is the same as not implementing it.

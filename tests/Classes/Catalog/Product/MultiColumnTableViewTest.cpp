@@ -1,7 +1,8 @@
 // The multi-column table on a screen, driven by touches: its default
 // geometry, lines that vanish at width 0, folding sections from the left
 // column, the left column keeping pace with the body, and column dragging by
-// a long press (including a press that begins right of every column).
+// a long press (including a press that begins right of every column), and
+// rows of one height placed without asking each row's height.
 
 #include "support/ScreenTest.h"
 
@@ -25,6 +26,10 @@ public:
     bool leftColumn = false;
     bool swaps = false;
     bool nilReuseId = false;
+    // Cell heights: none asked when unset; odd rows 10 taller unless every row is said to have one height.
+    std::optional<CGFloat> cellHeight;
+    bool oneHeight = false;
+    long heightAsks = 0;
     std::vector<std::pair<long, long>> swapped;
 
     std::shared_ptr<UIView> tableViewCellForIndexPathColumn(
@@ -50,6 +55,13 @@ public:
         return label;
     }
 
+    bool implementsHeightForCell() const override { return cellHeight.has_value(); }
+    CGFloat tableViewHeightForCellAtIndexPathColumn(MultiColumnTableView&, const NSIndexPath& path, long) override
+    {
+        ++heightAsks;
+        return *cellHeight + (oneHeight ? 0 : static_cast<CGFloat>(path.row() % 2 * 10));
+    }
+    bool rowsHaveOneHeight() const override { return oneHeight; }
     bool implementsWidthForColumn() const override { return width.has_value(); }
     CGFloat tableViewWidthForColumn(MultiColumnTableView&, long) override { return *width; }
     bool implementsReuseIdForIndexPath() const override { return nilReuseId; }
@@ -175,6 +187,82 @@ TEST_F(MultiColumnTableViewTest, WithLineWidthsZeroColumnsTouchAndRowsKeepTheirH
     EXPECT_EQ(table->tblView()->rectForHeaderInSection(0).size.height, 298);
 }
 
+TEST_F(MultiColumnTableViewTest, RowsOfOneHeightAreMeasuredOnceAndStillPlacedAndFilledRight)
+{
+    struct Case {
+        const char* name;
+        std::optional<CGFloat> cellHeight;
+        bool oneHeight;
+        CGFloat evenRow, oddRow;  // row heights, bottom line included
+        bool asksEveryRow;
+    };
+    const Case cases[] = {
+        { "declared one height", 120, true, 121, 121, false },
+        { "no heights asked", std::nullopt, false, 32, 32, false },
+        { "heights per row", 50, false, 51, 61, true },
+    };
+    constexpr long kRows = 100000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source = std::make_shared<GridSource>();
+        source->rows = { kRows };
+        source->cellHeight = c.cellHeight;
+        source->oneHeight = c.oneHeight;
+        show(CGRectMake(0, 0, 1000, 600), [](MultiColumnTableView& t) { t.setTopHeaderHeight(30); });
+        table->reloadData();
+        table->tblView()->layoutIfNeeded();
+        if (c.asksEveryRow)
+            EXPECT_GE(source->heightAsks, kRows);
+        else
+            EXPECT_LE(source->heightAsks, 6);  // one row's columns, for each of the two loads
+
+        auto body = table->tblView();
+        const auto rect
+            = [&](long row) { return body->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)); };
+        const CGFloat top = body->rectForHeaderInSection(0).size.height;
+        EXPECT_EQ(rect(0).origin.y, top);
+        EXPECT_EQ(rect(1).size.height, c.oddRow);
+        EXPECT_EQ(rect(kRows - 2).size.height, c.evenRow);
+        EXPECT_EQ(rect(kRows - 1).origin.y, top + (kRows / 2) * c.evenRow + (kRows / 2 - 1) * c.oddRow);
+        EXPECT_EQ(body->contentSize().height, top + (kRows / 2) * (c.evenRow + c.oddRow));
+
+        // Far down, the rows on screen show their own data.
+        body->setContentOffset(CGPointMake(0, rect(kRows / 2).origin.y - top));
+        body->layoutIfNeeded();
+        auto cell = bodyCell(kRows / 2);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(std::static_pointer_cast<UILabel>(cell->columnCells()[1])->text(), "B0.50000");
+    }
+}
+
+TEST_F(MultiColumnTableViewTest, EmptySectionsAndSectionHeadersMapRowsToTheirSections)
+{
+    source->rows = { 2, 0, 3 };
+    // The body text of each table row; "-" marks a section header row.
+    const std::pair<bool, std::vector<std::string>> cases[] = {
+        { false, { "A0.0", "A0.1", "A2.0", "A2.1", "A2.2" } },
+        { true, { "-", "A0.0", "A0.1", "-", "-", "A2.0", "A2.1", "A2.2" } },
+    };
+    for (const auto& [headers, texts] : cases) {
+        SCOPED_TRACE(headers);
+        show(CGRectMake(0, 0, 1000, 600), [headers](MultiColumnTableView& t) {
+            t.setSectionHeaderEnabled(headers);
+            t.setTopHeaderHeight(30);
+        });
+        ASSERT_EQ(table->flattenedRowCount(), static_cast<long>(texts.size()));
+        ASSERT_EQ(table->tblView()->numberOfRowsInSection(0), static_cast<long>(texts.size()));
+        for (size_t row = 0; row < texts.size(); ++row) {
+            SCOPED_TRACE(row);
+            auto cell = bodyCell(static_cast<long>(row));
+            ASSERT_TRUE(cell);
+            if (texts[row] == "-")
+                EXPECT_EQ(cell->reuseIdentifier(), "SectionHeaderCell");
+            else
+                EXPECT_EQ(std::static_pointer_cast<UILabel>(cell->columnCells()[0])->text(), texts[row]);
+        }
+    }
+}
+
 TEST_F(MultiColumnTableViewTest, HitTestCountsColumnWidthsWithoutTheGaps)
 {
     source->width = 100;
@@ -275,7 +363,7 @@ TEST_F(MultiColumnTableViewTest, FoldedSectionsOpenAndCloseFromTheLeftColumnOnly
     EXPECT_EQ(left->numberOfRowsInSection(0), 2);
     // Fold states survive a reload.
     table->reloadData();
-    EXPECT_EQ(table->indexPathTable().size(), 2u);
+    EXPECT_EQ(table->flattenedRowCount(), 2);
 }
 
 TEST_F(MultiColumnTableViewTest, TheLeftColumnFollowsTheBodyUpAndDown)
