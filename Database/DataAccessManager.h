@@ -129,6 +129,10 @@ public:
     {
         return m_productmodel ? m_productmodel->getAllProductIds() : std::vector<int> {};
     }
+    std::vector<int> getAllProductIdsByName()
+    {
+        return m_productmodel ? m_productmodel->getAllProductIdsByName() : std::vector<int> {};
+    }
     std::vector<int> getProductIdsByCategory_id(int categoryId)
     {
         return m_productmodel ? m_productmodel->getProductIdsByCategory_id(categoryId) : std::vector<int> {};

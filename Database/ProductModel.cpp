@@ -87,6 +87,20 @@ std::vector<int> ProductModel::getAllProductIds()
     return ids;
 }
 
+std::vector<int> ProductModel::getAllProductIdsByName()
+{
+    std::vector<int> ids;
+    auto db = database();
+    // Ties keep the id order the unsorted read gives; the cast makes a name
+    // stored as a blob sort among the texts, as its bytes do once read.
+    auto rs = db ? db->executeQuery("select product_id from corvelle_product where product_publish = 1 "
+                                    "order by ifnull(cast(product_name as text), ''), product_id")
+                 : nullptr;
+    while (rs && rs->next())
+        ids.push_back(rs->intForColumnIndex(0));
+    return ids;
+}
+
 std::vector<int> ProductModel::getProductIdsByCategory_id(int categoryId)
 {
     std::vector<int> ids;

@@ -23,6 +23,9 @@ public:
     // the two queries above give, in the same order.
     std::vector<int> getAllProductIds();
     std::vector<int> getProductIdsByCategory_id(int categoryId);
+    // getAllProductIds() stably sorted by name as bytes, no name as blank: the
+    // catalogue's own order, without a second read of every name.
+    std::vector<int> getAllProductIdsByName();
     // Published products per category id (category 0: those without one).
     std::unordered_map<int, int> getProductCountsByCategory();
     // The rows of `productIds` whatever their publish state, in that order; a

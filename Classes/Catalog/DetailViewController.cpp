@@ -140,12 +140,19 @@ void DetailViewController::popToGrid()
 void DetailViewController::getImgShowData(int categoryId)
 {
     popToGrid();
-    if (MasterViewController::getCurrentState() == 0 || m_isTagsALL) {
-        m_productArray.clear();
-        getAllproductsEntity(categoryId);
+    if ((MasterViewController::getCurrentState() == 0 || m_isTagsALL) && categoryId == 0 && m_sortType == 0) {
+        // The whole catalogue by name: read in that order, the names not read twice.
         m_isTagsALL = false;
+        m_priceDic.clear();
+        m_productArray = ProductRows(DataAccessManager::sharedDataModel()->getAllProductIdsByName());
+    } else {
+        if (MasterViewController::getCurrentState() == 0 || m_isTagsALL) {
+            m_productArray.clear();
+            getAllproductsEntity(categoryId);
+            m_isTagsALL = false;
+        }
+        sorteProductArryBy(m_sortType);
     }
-    sorteProductArryBy(m_sortType);
     auto category = DataAccessManager::sharedDataModel()->getCategoryWithCategoryid(categoryId);
     std::string name = category ? category->category_name.value_or(std::string()) : std::string();
     if (categoryId == 0 && name.empty())

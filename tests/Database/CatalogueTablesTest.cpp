@@ -2,6 +2,7 @@
 
 #include "Database/Formats.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 
@@ -151,6 +152,43 @@ TEST_F(CatalogueTables, ListScreensReadIdsCountsAndRowsByIdAsTheRecordQueriesDo)
     for (const auto& c : cases)
         EXPECT_EQ(m->getProductTextsByProductIds(c.ids, c.column), c.texts) << c.column << " of " << c.ids.size();
     EXPECT_EQ(m->getAllProductIds().size(), 4u);
+}
+
+// The catalogue's name order read in one query must be the order a stable
+// byte-wise sort of the names gives: absent and blank names first, ties by id,
+// upper case before lower, a prefix before its longer names, bytes above 127
+// (accented letters) last, a name stored as a blob sorted by its bytes.
+TEST_F(CatalogueTables, TheAllProductsNameOrderIsTheStableSortOfTheNames)
+{
+    auto m = dam();
+    auto unnamed = product(7, "G", "");
+    unnamed->product_name = std::nullopt;
+    ASSERT_TRUE(m->saveToDatabaseProduct(EntityList<corvelle_product_Entity> {
+        unnamed,
+        product(8, "H", ""),
+        product(9, "I", "beta"),
+        product(10, "J",
+            "\xc3\x89"
+            "b\xc3\xa8ne"),
+        product(11, "K", "bet"),
+        product(12, "L", "x"),
+    }));
+    ASSERT_TRUE(db()->executeUpdate("update corvelle_product set product_name = x'626574' where product_id = 12"));
+
+    const auto byName = m->getAllProductIdsByName();
+    EXPECT_EQ(byName, (std::vector<int> { 7, 8, 2, 11, 12, 1, 9, 3, 6, 10 }));
+
+    auto ids = m->getAllProductIds();
+    const auto names = m->getProductTextsByProductIds(ids, "product_name");
+    std::vector<size_t> order(ids.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(
+        order.begin(), order.end(), [&](size_t a, size_t b) { return names[a].value_or("") < names[b].value_or(""); });
+    std::vector<int> sorted;
+    for (size_t i : order)
+        sorted.push_back(ids[i]);
+    EXPECT_EQ(byName, sorted);
 }
 
 TEST_F(CatalogueTables, SavingAProductClearsItsAttributes)
