@@ -5,9 +5,10 @@
 // a test or the application sets them. Scripts run in a small JavaScript
 // engine with the standard helper functions (isPlainHostName, dnsDomainIs,
 // localHostOrDomainIs, isResolvable, isInNet, dnsResolve, myIpAddress,
-// dnsDomainLevels, shExpMatch); the date and time helpers are not offered, so
-// a script that calls them fails and the request goes direct. Each script runs
-// in a short-lived child process so that one that never ends can be stopped.
+// dnsDomainLevels, shExpMatch) and the date and time helpers (weekdayRange,
+// dateRange, timeRange, in local time or GMT as of when the script starts).
+// Each script runs in a short-lived child process so that one that never ends
+// can be stopped.
 
 #include "Platform/CFNetwork/CFURL.h"
 
