@@ -1,9 +1,11 @@
 #include "Platform/CFNetwork/CFProxySupport.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NSLog.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <cstring>
 #include <duktape.h>
 #include <ifaddrs.h>
 #include <mutex>
@@ -73,6 +76,58 @@ duk_ret_t nativeMyIpAddress(duk_context* ctx)
     }
     duk_push_string(ctx, found.c_str());
     return 1;
+}
+
+// What the script's process sends back through its pipe: records of a kind
+// byte, a length (4 bytes, in the machine's order) and that many bytes.
+constexpr char kAlertRecord = 'A';
+constexpr char kAnswerRecord = 'R';
+// Alert text beyond this is dropped: a script that alerts in a loop must not
+// fill the log or the memory of the process that waits for it.
+constexpr size_t kAlertBudget = 64 * 1024;
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool writeRecord(int fd, char kind, std::string_view text)
+{
+    auto length = static_cast<uint32_t>(text.size());
+    char head[1 + sizeof length];
+    head[0] = kind;
+    std::memcpy(head + 1, &length, sizeof length);
+    return writeAll(fd, std::string_view(head, sizeof head)) && writeAll(fd, text);
+}
+
+struct AlertChannel {
+    int fd = -1;
+    size_t spent = 0;
+};
+
+// Company scripts keep the alert() lines they were debugged with; as in a
+// browser, each goes to the log instead of stopping the script.
+duk_ret_t nativeAlert(duk_context* ctx)
+{
+    duk_size_t length = 0;
+    const char* text = duk_safe_to_lstring(ctx, 0, &length);
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, "alerts");
+    auto* channel = static_cast<AlertChannel*>(duk_get_pointer(ctx, -1));
+    duk_pop_2(ctx);
+    if (channel && channel->spent + length <= kAlertBudget) {
+        channel->spent += length;
+        writeRecord(channel->fd, kAlertRecord, std::string_view(text, length));
+    }
+    return 0;
 }
 
 // The moment a script runs, broken down for its date and time helpers: in
@@ -313,8 +368,10 @@ std::vector<CFProxy> CFProxiesFromAutoConfigurationResult(const std::string& res
 
 namespace {
 
-// Evaluates the script in this process; the answer text, or nothing.
-std::optional<std::string> evaluateScript(const std::string& script, const CFURL& url, const ScriptMoments& moments)
+// Evaluates the script in this process; the answer text, or nothing. What the
+// script alerts is written to `alerts` as it goes.
+std::optional<std::string> evaluateScript(
+    const std::string& script, const CFURL& url, const ScriptMoments& moments, AlertChannel& alerts)
 {
     duk_context* ctx = duk_create_heap_default();
     if (!ctx)
@@ -322,7 +379,11 @@ std::optional<std::string> evaluateScript(const std::string& script, const CFURL
     duk_push_global_stash(ctx);
     duk_push_pointer(ctx, const_cast<ScriptMoments*>(&moments));
     duk_put_prop_string(ctx, -2, "moments");
+    duk_push_pointer(ctx, &alerts);
+    duk_put_prop_string(ctx, -2, "alerts");
     duk_pop(ctx);
+    duk_push_c_function(ctx, nativeAlert, 1);
+    duk_put_global_string(ctx, "alert");
     duk_push_c_function(ctx, nativeMoment, 1);
     duk_put_global_string(ctx, "__moment");
     duk_push_c_function(ctx, nativeDnsResolve, 1);
@@ -380,23 +441,9 @@ std::optional<std::vector<CFProxy>> CFNetworkCopyProxiesForAutoConfigurationScri
     }
     if (child == 0) {
         close(channel[0]);
-        auto answer = evaluateScript(script, url, moments);
-        int status = 1;
-        if (answer) {
-            std::string_view rest = *answer;
-            status = 0;
-            while (!rest.empty()) {
-                ssize_t n = write(channel[1], rest.data(), rest.size());
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    status = 1;
-                    break;
-                }
-                rest.remove_prefix(static_cast<size_t>(n));
-            }
-        }
-        _exit(status);
+        AlertChannel alerts { channel[1] };
+        auto answer = evaluateScript(script, url, moments, alerts);
+        _exit(answer && writeRecord(channel[1], kAnswerRecord, *answer) ? 0 : 1);
     }
     close(channel[1]);
     std::string result;
@@ -427,7 +474,23 @@ std::optional<std::vector<CFProxy>> CFNetworkCopyProxiesForAutoConfigurationScri
         kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    // The alerts are logged even when the script then failed: they are what
+    // its author has to go on.
+    std::optional<std::string> answer;
+    std::string_view rest = result;
+    uint32_t length = 0;
+    while (rest.size() >= 1 + sizeof length) {
+        std::memcpy(&length, rest.data() + 1, sizeof length);
+        if (rest.size() - 1 - sizeof length < length)
+            break;
+        std::string_view text = rest.substr(1 + sizeof length, length);
+        if (rest[0] == kAlertRecord)
+            NSLog("Proxy script alert: %@", std::string(text));
+        else if (rest[0] == kAnswerRecord)
+            answer = std::string(text);
+        rest.remove_prefix(1 + sizeof length + length);
+    }
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !answer)
         return std::nullopt;
-    return CFProxiesFromAutoConfigurationResult(result);
+    return CFProxiesFromAutoConfigurationResult(*answer);
 }

@@ -7,6 +7,7 @@
 // localHostOrDomainIs, isResolvable, isInNet, dnsResolve, myIpAddress,
 // dnsDomainLevels, shExpMatch) and the date and time helpers (weekdayRange,
 // dateRange, timeRange, in local time or GMT as of when the script starts).
+// alert() writes its text to the log, as browsers do, and the script goes on.
 // Each script runs in a short-lived child process so that one that never ends
 // can be stopped.
 

@@ -563,6 +563,22 @@ TEST_F(HTTPRequestTest, ProxyScriptFromTheServerRoutesTheRequest)
     EXPECT_EQ(server.requestsFor("/proxy.pac").size(), 1u);
 }
 
+// Company scripts keep the alert() lines they were debugged with: the answer
+// after them still decides the route.
+TEST_F(HTTPRequestTest, ProxyScriptThatAlertsStillRoutesTheRequest)
+{
+    std::string script = "function FindProxyForURL(u, h) { alert('routing ' + h); return 'PROXY 127.0.0.1:"
+        + std::to_string(server.port()) + "'; }";
+    server.route("/proxy.pac", [script](auto&, auto& c) { c.respond(200, script); });
+    server.route("/via", [](const HttpTestRequest& req, auto& c) { c.respond(200, req.target); });
+    CFProxySettings settings;
+    settings.autoConfigurationURL = CFURL::URLWithString(server.url("/proxy.pac"));
+    CFNetworkSetSystemProxySettingsOverride(settings);
+    auto run = start(HTTPRequest::requestWithURL(*CFURL::URLWithString("http://corvelle.invalid/via")));
+    CFNetworkSetSystemProxySettingsOverride(std::nullopt);
+    EXPECT_EQ(body(*run.request), "http://corvelle.invalid/via");
+}
+
 TEST(Reachability, StatusFromFlagsAndChangeNotifications)
 {
     auto host = Reachability::reachabilityWithHostName("example.com");

@@ -2,6 +2,7 @@
 #include "Platform/CFNetwork/CFProxySupport.h"
 #include "Platform/CFNetwork/NSURLCredentialStorage.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NSLog.h"
 #include "support/ClockFixture.h"
 #include "support/TemporaryHome.h"
 
@@ -47,6 +48,57 @@ TEST(CFProxySupport, ScriptsChooseProxiesAndRunawayScriptsAreStopped)
         = CFNetworkCopyProxiesForAutoConfigurationScript("function FindProxyForURL(u, h) { for (;;) {} }", url, 0.3);
     EXPECT_FALSE(endless);
     EXPECT_LT(Clock::now() - began, 3.0);
+}
+
+// alert() writes its text to the log and the script goes on; what it alerted
+// before it failed or was stopped is logged too, and a flood of alerts is cut
+// off without costing the answer.
+TEST(CFProxySupport, ScriptAlertsGoToTheLogAndTheAnswerStands)
+{
+    auto url = *CFURL::URLWithString("http://files.corp.example/a/b.pdf");
+    struct Case {
+        std::string name;
+        std::string body;  // of FindProxyForURL(u, h)
+        double timeout;
+        std::optional<std::string> host;
+        std::vector<std::string> logged;
+    };
+    const std::string line(1000, 'x');
+    const std::vector<Case> cases {
+        { "alerts, then answers", "alert('routing ' + h); alert(42); alert(); return 'PROXY cache:3128';", 5, "cache",
+            { "Proxy script alert: routing files.corp.example", "Proxy script alert: 42",
+                "Proxy script alert: undefined" } },
+        { "alerts, then throws", "alert('before'); throw new Error('broken');", 5, std::nullopt,
+            { "Proxy script alert: before" } },
+        { "alerts, then never ends", "alert('stuck'); for (;;) {}", 0.5, std::nullopt,
+            { "Proxy script alert: stuck" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> logged;
+        NSLogSetCapture([&](const std::string& l) { logged.push_back(l); });
+        auto proxies = CFNetworkCopyProxiesForAutoConfigurationScript(
+            "function FindProxyForURL(u, h) { " + c.body + " }", url, c.timeout);
+        NSLogSetCapture(nullptr);
+        EXPECT_EQ(logged, c.logged);
+        ASSERT_EQ(proxies.has_value(), c.host.has_value());
+        if (proxies) {
+            ASSERT_EQ(proxies->size(), 1u);
+            EXPECT_EQ(proxies->front().host, *c.host);
+        }
+    }
+
+    std::vector<std::string> flood;
+    NSLogSetCapture([&](const std::string& l) { flood.push_back(l); });
+    auto proxies = CFNetworkCopyProxiesForAutoConfigurationScript(
+        "function FindProxyForURL(u, h) { for (var i = 0; i < 1000; i++) alert('" + line + "'); return 'DIRECT'; }",
+        url);
+    NSLogSetCapture(nullptr);
+    ASSERT_TRUE(proxies);
+    ASSERT_EQ(proxies->size(), 1u);
+    EXPECT_EQ(proxies->front().type, kCFProxyTypeNone);
+    // 64 KiB of alert text: 65 lines of a thousand characters, not a thousand lines.
+    EXPECT_EQ(flood.size(), 65u);
 }
 
 namespace {
