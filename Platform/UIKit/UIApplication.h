@@ -2,9 +2,10 @@
 
 // The application object: its delegate's life cycle (launch, active,
 // background, foreground, terminate), its one window, the status bar facts
-// the screens read, and opening URLs. A device's other applications do not
-// exist here: an opened URL is recorded and logged, and a mailto link becomes
-// a draft in the mail outbox.
+// the screens read, and opening URLs. Web and mail links (http, https,
+// mailto) go to the desktop's default handler for their scheme, as GIO knows
+// it; other schemes, and a scheme with no handler, are not opened. Each link
+// opened is logged and kept in openedURLs().
 
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/Foundation/Value.h"
