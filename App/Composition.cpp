@@ -15,6 +15,7 @@
 #include "Classes/QuoteOrder/QuoteOrderThumbnailCache.h"
 #include "Classes/Sync/SyncViewController.h"
 #include "Network/Protocol/SessionServices.h"
+#include "Platform/UIKit/WebEnginePage.h"
 
 namespace Composition {
 
@@ -53,6 +54,8 @@ void installScreens(std::function<void()> beforeWelcomeScreen)
         QuoteOrderThumbnailCache::sharedInstance().forgetImagePaths();
         QuoteOrderThumbnailCache::sharedInstance().removeAllObjects();
         PdfThumbCache::sharedInstance().removeAllObjects();
+        // Pages the last client's people opened are no business of the next.
+        WebEnginePage::clearCache();
     };
     CorvelleAppDelegate::setClientReleases(std::move(releases));
 

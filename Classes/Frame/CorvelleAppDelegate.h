@@ -56,8 +56,8 @@ public:
     struct ClientReleases {
         // Before the session's requests are cancelled: the library's downloads.
         std::function<void()> beforeRequestsEnd;
-        // After the data and the configuration are released: the customer cache
-        // and the thumbnail caches.
+        // After the data and the configuration are released: the customer cache,
+        // the thumbnail caches and the web pages' cache.
         std::function<void()> afterDataEnds;
     };
     static void setClientReleases(ClientReleases releases);

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/WebEnginePage.h"
 
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/UIKit/GLibMainContextPump.h"
 #include "Platform/UIKit/UIMainThread.h"
 #include "Platform/WebEngine/WebEngineModule.h"
@@ -8,15 +9,25 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
+#include <functional>
 
 namespace {
+
+const CorvelleWebEngine* started = nullptr;
+// The folder the running engine keeps its cache in, fixed when it started.
+std::string startedCacheFolder;
+
+std::string cacheFolder()
+{
+    return NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true).front() + "/WebPages";
+}
 
 // Loads the module and starts the engine; null with the reason when either fails.
 // A success is kept for the process; a failure is tried again on the next page
 // (a display may have come since).
 const CorvelleWebEngine* startedEngine(std::string& reason)
 {
-    static const CorvelleWebEngine* started = nullptr;
     if (started)
         return started;
     static void* module = nullptr;
@@ -36,10 +47,12 @@ const CorvelleWebEngine* startedEngine(std::string& reason)
         return nullptr;
     }
     char error[512] = {};
-    if (!engine->start(error, sizeof error)) {
+    std::string folder = cacheFolder();
+    if (!engine->start(folder.c_str(), error, sizeof error)) {
         reason = error;
         return nullptr;
     }
+    startedCacheFolder = folder;
     GLibMainContextPump::attach();
     started = engine;
     return started;
@@ -78,6 +91,28 @@ std::unique_ptr<WebEnginePage> WebEnginePage::create(CGSize size, Client& client
     };
     CorvelleWebPage* page = engine->createPage(pixels(size.width), pixels(size.height), &callbacks);
     return std::unique_ptr<WebEnginePage>(new WebEnginePage(engine, page));
+}
+
+void WebEnginePage::clearCache(std::function<void()> done)
+{
+    UIKIT_CHECK_MAIN_THREAD();
+    // A cache no running engine uses (an earlier run's) is on disk alone.
+    if (!started || startedCacheFolder != cacheFolder()) {
+        std::error_code ec;
+        std::filesystem::remove_all(cacheFolder(), ec);
+    }
+    if (!started) {
+        if (done)
+            done();
+        return;
+    }
+    started->clearCache(
+        [](void* context) {
+            std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(context));
+            if (*then)
+                (*then)();
+        },
+        new std::function<void()>(std::move(done)));
 }
 
 WebEnginePage::~WebEnginePage() { m_engine->destroyPage(m_page); }

@@ -8,6 +8,7 @@
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/CoreGraphics/CGImage.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,10 @@ public:
     // A page of `size` points whose events go to `client` (which outlives it);
     // null, with `reason` set, when the engine cannot run in this process.
     static std::unique_ptr<WebEnginePage> create(CGSize size, Client& client, std::string& reason);
+    // Empties the pages' cache (kept in the home's Library/Caches/WebPages),
+    // whether or not the engine runs in this process; `done` comes once it is
+    // empty, on the main thread.
+    static void clearCache(std::function<void()> done = {});
     ~WebEnginePage();
     WebEnginePage(const WebEnginePage&) = delete;
     WebEnginePage& operator=(const WebEnginePage&) = delete;

@@ -26,6 +26,9 @@ struct CorvelleWebPage {
 
 namespace {
 
+// Shared by every page: the engine's cache lives where the application says.
+WebKitWebContext* sharedContext = nullptr;
+
 void freePage(CorvelleWebPage* page)
 {
     g_object_unref(page->cancellable);
@@ -242,7 +245,7 @@ gboolean damaged(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
-int start(char* error, size_t errorSize)
+int start(const char* cacheFolder, char* error, size_t errorSize)
 {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
@@ -251,7 +254,33 @@ int start(char* error, size_t errorSize)
         g_strlcpy(error, reason.c_str(), errorSize);
         return 0;
     }
+    // Left to itself the engine keeps its cache in the user's cache folder,
+    // outside the application's home and out of reach of log-out.
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-cache-directory", cacheFolder, nullptr);
+    sharedContext = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
     return 1;
+}
+
+struct ClearRequest {
+    void (*done)(void*);
+    void* context;
+};
+
+void cacheCleared(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* request = static_cast<ClearRequest*>(data);
+    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+    if (request->done)
+        request->done(request->context);
+    delete request;
+}
+
+void clearCache(void (*done)(void*), void* context)
+{
+    webkit_website_data_manager_clear(webkit_web_context_get_website_data_manager(sharedContext),
+        static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE), 0,
+        nullptr, cacheCleared, new ClearRequest { done, context });
 }
 
 CorvelleWebPage* createPage(int width, int height, const CorvelleWebPageClient* client)
@@ -261,7 +290,7 @@ CorvelleWebPage* createPage(int width, int height, const CorvelleWebPageClient* 
     page->cancellable = g_cancellable_new();
     page->window = gtk_offscreen_window_new();
     gtk_window_set_default_size(GTK_WINDOW(page->window), width, height);
-    page->view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    page->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(sharedContext));
     gtk_widget_set_size_request(GTK_WIDGET(page->view), width, height);
     gtk_container_add(GTK_CONTAINER(page->window), GTK_WIDGET(page->view));
     g_signal_connect(page->view, "decide-policy", G_CALLBACK(decidePolicy), page);
@@ -416,6 +445,7 @@ void key(CorvelleWebPage* page, int which)
 
 const CorvelleWebEngine kEngine = {
     start,
+    clearCache,
     createPage,
     destroyPage,
     resize,

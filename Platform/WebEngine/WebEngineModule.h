@@ -59,9 +59,13 @@ struct CorvelleWebPageClient {
 };
 
 struct CorvelleWebEngine {
-    // Starts the engine in this process; zero with the reason in `error` when
-    // it cannot (no display, for one). Called once.
-    int (*start)(char* error, size_t errorSize);
+    // Starts the engine in this process, its cache kept in `cacheFolder`;
+    // zero with the reason in `error` when it cannot (no display, for one).
+    // Called once.
+    int (*start)(const char* cacheFolder, char* error, size_t errorSize);
+    // Empties the engine's cache, on disk and in memory; `done` is called
+    // (with `context`) once it is empty.
+    void (*clearCache)(void (*done)(void* context), void* context);
     // The client is copied; its callbacks stop once the page is destroyed.
     CorvelleWebPage* (*createPage)(int width, int height, const CorvelleWebPageClient* client);
     void (*destroyPage)(CorvelleWebPage* page);

@@ -397,6 +397,22 @@ TEST_F(CorvelleAppDelegateTest, MainScreenReplacesTheWelcomeScreenOnceAndLogoutB
     EXPECT_EQ(app->tabBarController(), bar);
 }
 
+// The web pages one client's people opened stay in the home's cache until
+// log-out, which empties it for the next person to sign in.
+TEST_F(CorvelleAppDelegateTest, LogoutEmptiesTheWebPagesCache)
+{
+    launch();
+    LoginMode::sharedInstance()->setClientID(std::string("acme"));
+    app->showMainController();
+    std::string cache = home->caches() + "/WebPages";
+    std::filesystem::create_directories(cache + "/Records");
+    std::ofstream(cache + "/Records/page") << "a page of the last client's";
+    std::ofstream(home->caches() + "/kept") << "not the pages' cache";
+    app->showLoginPage();
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_TRUE(std::filesystem::exists(home->caches() + "/kept"));
+}
+
 TEST_F(CorvelleAppDelegateTest, NewConfigurationPutsTheLibraryBackToOneColumn)
 {
     launch();

@@ -1,14 +1,18 @@
 #include "WindowFixture.h"
 
 #include "support/HttpTestServer.h"
+#include "support/TemporaryHome.h"
 #include "support/TlsTestServer.h"
 #include "support/VirtualDisplay.h"
 
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/UIKit/UIWebView.h"
+#include "Platform/UIKit/WebEnginePage.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -321,6 +325,87 @@ TEST_F(WebViewEngineTest, AStoppedLoadEndsSilentlyAndTheNextLoadIsTold)
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(recorder->calls, (std::vector<std::string> { "start", "start", "finish" }));
     EXPECT_EQ(shadeAt(50, 50), Shade::Yellow);
+}
+
+std::vector<std::string> filesUnder(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file())
+            files.push_back(it->path().string());
+    return files;
+}
+
+// The engine keeps its cache in the home's Library/Caches, not in the user's
+// own cache folder, and clearing it makes the next load go to the server.
+// Exits 0 when all held; what went wrong goes to the error stream.
+[[noreturn]] void cacheKeptInTheHome()
+{
+    // The helpers the engine starts (a session bus, the display) outlive this
+    // process; they must not hold the pipe the parent waits to see closed.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2)
+            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    std::string reason;
+    if (!startVirtualDisplay(reason)) {
+        std::fprintf(stderr, "no display: %s\n", reason.c_str());
+        _exit(1);
+    }
+    TemporaryHome home;
+    std::string userCache = home.scratch() + "/user-cache";
+    setenv("XDG_CACHE_HOME", userCache.c_str(), 1);
+    HttpTestServer server;
+    server.route("/kept", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, kSecondPage, { { "Content-Type", "text/html" }, { "Cache-Control", "max-age=3600" } });
+    });
+    server.route("/other", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, kFirstPage, { { "Content-Type", "text/html" } });
+    });
+    auto recorder = std::make_shared<Recorder>();
+    auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 400, 300));
+    web->setDelegate(recorder);
+    auto load = [&](const std::string& path) {
+        recorder->calls.clear();
+        web->loadRequest(server.url(path));
+        return pumpMainRunLoopUntil([&] { return recorder->ended() && !web->isLoading(); }, 90)
+            && recorder->calls == std::vector<std::string> { "start", "finish" };
+    };
+    std::string cache = home.caches() + "/WebPages";
+    bool loaded = load("/kept");
+    // The engine writes its cache a little after the page is shown.
+    bool written = pumpMainRunLoopUntil(
+        [&] {
+            auto files = filesUnder(cache);
+            return std::any_of(files.begin(), files.end(),
+                [](const std::string& f) { return f.find("/Records/") != std::string::npos; });
+        },
+        60);
+    bool reused = load("/other") && load("/kept") && server.requestsFor("/kept").size() == 1;
+    bool cleared = false;
+    WebEnginePage::clearCache([&] { cleared = true; });
+    bool emptied = pumpMainRunLoopUntil([&] { return cleared; }, 60);
+    bool fetchedAgain = load("/other") && load("/kept") && server.requestsFor("/kept").size() == 2;
+    // Other libraries keep caches of their own there (shaders, settings); the
+    // engine's would be a folder named after the program.
+    std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    auto outside = filesUnder(userCache);
+    bool nothingOutside = !std::filesystem::exists(userCache + "/" + program)
+        && std::none_of(outside.begin(), outside.end(),
+            [](const std::string& f) { return f.find("WebKitCache") != std::string::npos; });
+    std::fprintf(stderr, "loaded %d written %d reused %d emptied %d fetched again %d nothing outside %d\n", loaded,
+        written, reused, emptied, fetchedAgain, nothingOutside);
+    _exit(loaded && written && reused && emptied && fetchedAgain && nothingOutside ? 0 : 1);
+}
+
+TEST(WebViewCacheTest, KeptInTheHomeAndClearedOnRequest)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(cacheKeptInTheHome(), ::testing::ExitedWithCode(0),
+        "loaded 1 written 1 reused 1 emptied 1 fetched again 1 nothing outside 1");
 }
 
 // Without a display the engine cannot start: the load fails with the reason.
