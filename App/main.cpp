@@ -2,7 +2,8 @@
 // application with its delegate until it terminates (SIGINT or SIGTERM, the
 // window closed, or the time given with --exit-after SECONDS has passed).
 // With --tour FOLDER the application walks through its screens by itself and
-// leaves a PNG of each in FOLDER, printing their paths, then ends.
+// leaves a PNG of each in FOLDER, then ends. The log goes to Library/Logs in
+// the home, and to the terminal too with --verbose (or CORVELLE_VERBOSE=1).
 
 #include "App/Composition.h"
 #include "App/DemoTour.h"
@@ -21,6 +22,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -66,6 +68,7 @@ struct Options {
     std::string tourFolder;
     std::string server;
     std::string account = "ACME:sales1:secret";
+    bool verbose = false;
 };
 
 bool parseOptions(Options& options)
@@ -85,9 +88,11 @@ bool parseOptions(Options& options)
             }
         } else if (arguments[i] == "--account" && i + 1 < arguments.size()) {
             options.account = arguments[++i];
+        } else if (arguments[i] == "--verbose") {
+            options.verbose = true;
         } else {
             std::fprintf(stderr,
-                "usage: corvelle [--home DIR] [--bundle DIR] [--exit-after SECONDS] [--tour FOLDER]\n"
+                "usage: corvelle [--home DIR] [--bundle DIR] [--exit-after SECONDS] [--tour FOLDER] [--verbose]\n"
                 "               [--server [https://]HOST:PORT [--account CLIENT:USER:PASSWORD]]\n");
             return false;
         }
@@ -107,6 +112,10 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(options))
         return 2;
+    const char* verbose = std::getenv("CORVELLE_VERBOSE");
+    NSLogSetVerbose(options.verbose || (verbose && *verbose && std::string(verbose) != "0"));
+    if (!NSLogOpenFile(AppEnvironment::homeDirectory() + "/Library/Logs", "corvelle.log", 4u << 20, &error))
+        std::fprintf(stderr, "corvelle: the log stays on the terminal: %s\n", error.c_str());
 
     auto bundle = NSBundle::mainBundle();
     NSLog("Corvelle %@ starting; home %@, bundle %@", bundle->objectForInfoDictionaryKey("CFBundleShortVersionString"),

@@ -2,12 +2,17 @@
 
 #include "Platform/Foundation/Clock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +29,45 @@ std::shared_ptr<std::function<void(const std::string&)>>& captureSlot()
     return slot;
 }
 
+std::atomic<bool> g_verbose { false };
+
+// The open log file; guarded by logMutex().
+struct LogFile {
+    int fd = -1;
+    std::string path;
+    size_t size = 0;
+    size_t maxBytes = 0;
+};
+
+LogFile& logFile()
+{
+    static LogFile file;
+    return file;
+}
+
+int openOwnerOnly(const std::string& path, int flags, std::string* error)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | flags, 0600);
+    if (fd < 0) {
+        if (error)
+            *error = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    // A file left by an earlier run with wider permissions is narrowed.
+    fchmod(fd, 0600);
+    return fd;
+}
+
+// Moves the full file to ".1" and begins an empty one. Called under the lock.
+void rotate(LogFile& file)
+{
+    close(file.fd);
+    file.fd = -1;
+    std::rename(file.path.c_str(), (file.path + ".1").c_str());
+    file.fd = openOwnerOnly(file.path, O_TRUNC, nullptr);
+    file.size = 0;
+}
+
 std::string stamp()
 {
     double now = Clock::wallNow().secondsSince1970;
@@ -36,6 +80,19 @@ std::string stamp()
     size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(buffer + n, sizeof buffer - n, ".%03d", millis);
     return buffer;
+}
+
+void writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
 }
 
 }  // namespace
@@ -58,9 +115,71 @@ void NSLogMessage(const std::string& message)
         (*capture)(message);
         return;
     }
+    NSLogWriteLine(message);
+}
+
+void NSLogWriteLine(const std::string& message)
+{
     std::string line
         = stamp() + " " + program_invocation_short_name + "[" + std::to_string(getpid()) + "] " + message + "\n";
     std::lock_guard lock(logMutex());
+    LogFile& file = logFile();
+    if (file.fd >= 0) {
+        if (file.size > 0 && file.size + line.size() > file.maxBytes)
+            rotate(file);
+        if (file.fd >= 0) {
+            writeAll(file.fd, line);
+            file.size += line.size();
+        }
+        if (!g_verbose.load(std::memory_order_relaxed))
+            return;
+    }
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
+
+bool NSLogOpenFile(const std::string& folder, const std::string& name, size_t maxBytes, std::string* error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // The log tells of the user's work: only its owner reads the folder.
+    if (ec || chmod(folder.c_str(), 0700) != 0) {
+        if (error)
+            *error = folder + ": " + (ec ? ec.message() : std::string(std::strerror(errno)));
+        return false;
+    }
+    const std::string path = folder + "/" + name;
+    int fd = openOwnerOnly(path, 0, error);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    fstat(fd, &info);
+    std::lock_guard lock(logMutex());
+    LogFile& file = logFile();
+    if (file.fd >= 0)
+        close(file.fd);
+    file.fd = fd;
+    file.path = path;
+    file.size = static_cast<size_t>(info.st_size);
+    file.maxBytes = maxBytes;
+    return true;
+}
+
+void NSLogCloseFile()
+{
+    std::lock_guard lock(logMutex());
+    LogFile& file = logFile();
+    if (file.fd >= 0)
+        close(file.fd);
+    file = LogFile();
+}
+
+std::string NSLogFilePath()
+{
+    std::lock_guard lock(logMutex());
+    return logFile().path;
+}
+
+void NSLogSetVerbose(bool verbose) { g_verbose.store(verbose, std::memory_order_relaxed); }
+
+bool NSLogIsVerbose() { return g_verbose.load(std::memory_order_relaxed); }

@@ -1,12 +1,14 @@
 #pragma once
 
-// Free-text log lines: one formatted line to standard error with a time stamp
-// and the process's name and id. Tests install a capture to read the lines
-// (the message alone, without stamp); while a capture is installed nothing is
-// written to standard error.
+// Free-text log lines, each with a time stamp and the process's name and id.
+// Until a log file is opened they go to standard error; once one is, they go
+// to the file, and to standard error as well only when the log is verbose.
+// Tests install a capture to read the lines (the message alone, without
+// stamp); while a capture is installed nothing is written anywhere else.
 
 #include "Platform/Foundation/Format.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,5 +20,37 @@ template <typename... Args> void NSLog(std::string_view format, const Args&... a
     NSLogMessage(stringWithFormat(format, args...));
 }
 
+// A line for the verbose log only (whole message bodies and the like):
+// nothing is formatted or written otherwise.
+template <typename... Args> void NSLogVerbose(std::string_view format, const Args&... args);
+
 // nullptr removes the capture.
 void NSLogSetCapture(std::function<void(const std::string&)> capture);
+
+// Writes the line where the log goes, past any capture (for a capture that
+// looks at lines and lets them through).
+void NSLogWriteLine(const std::string& message);
+
+// Opens `folder`/`name` for the log: the folder is made owner-only (0700),
+// the file owner-only (0600). Once the file would grow past `maxBytes` it is
+// moved to the same name with ".1" (replacing the one before) and a new one
+// begun, so the log never holds much more than twice that. False, with the
+// reason in `error`, when the file cannot be opened; the log then stays where
+// it was.
+bool NSLogOpenFile(
+    const std::string& folder, const std::string& name, size_t maxBytes = 4u << 20, std::string* error = nullptr);
+// Back to standard error alone.
+void NSLogCloseFile();
+// The open log file's path, or "".
+std::string NSLogFilePath();
+
+// Verbose: the lines also go to standard error while a file is open, and
+// NSLogVerbose lines are written.
+void NSLogSetVerbose(bool verbose);
+bool NSLogIsVerbose();
+
+template <typename... Args> void NSLogVerbose(std::string_view format, const Args&... args)
+{
+    if (NSLogIsVerbose())
+        NSLogMessage(stringWithFormat(format, args...));
+}

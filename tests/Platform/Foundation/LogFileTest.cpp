@@ -1,0 +1,163 @@
+#include "Platform/Foundation/NSLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/corvelle-log-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        folder = root + "/Library/Logs";
+    }
+    void TearDown() override
+    {
+        NSLogCloseFile();
+        NSLogSetVerbose(false);
+        fs::remove_all(root);
+    }
+
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static unsigned mode(const std::string& path)
+    {
+        struct stat info { };
+        EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+    static std::vector<std::string> lines(const std::string& path)
+    {
+        std::vector<std::string> out;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+
+    std::string root;
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(LogFile, LinesGoToAnOwnerOnlyFileAndToTheTerminalOnlyWhenVerbose)
+{
+    // A folder and a file an earlier run left readable by others are narrowed.
+    fs::create_directories(folder);
+    chmod(folder.c_str(), 0755);
+    {
+        std::ofstream(folder + "/app.log") << "an earlier line\n";
+    }
+    chmod((folder + "/app.log").c_str(), 0644);
+
+    std::string error;
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", 1 << 20, &error)) << error;
+    EXPECT_EQ(NSLogFilePath(), folder + "/app.log");
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(folder + "/app.log"), 0600u);
+
+    testing::internal::CaptureStderr();
+    NSLog("quiet %d", 1);
+    NSLogVerbose("a body %@", std::string("{\"x\":1}"));
+    NSLogSetVerbose(true);
+    NSLog("loud %d", 2);
+    NSLogVerbose("a body %@", std::string("{\"x\":2}"));
+    const std::string terminal = testing::internal::GetCapturedStderr();
+
+    const std::string text = read(folder + "/app.log");
+    EXPECT_EQ(text.rfind("an earlier line\n", 0), 0u) << "an open appends";
+    EXPECT_NE(text.find("] quiet 1\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("{\"x\":1}"), std::string::npos) << "a verbose line is dropped unless verbose";
+    EXPECT_NE(text.find("] loud 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] a body {\"x\":2}\n"), std::string::npos) << text;
+    EXPECT_EQ(terminal.find("quiet"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("] loud 2\n"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("{\"x\":2}"), std::string::npos) << terminal;
+}
+
+TEST_F(LogFile, AFullFileMovesAsideSoTheLogStaysBounded)
+{
+    const size_t bound = 2000;
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", bound));
+    const std::string file = folder + "/app.log";
+    for (int i = 0; i < 200; ++i)
+        NSLog("line %03d %@", i, std::string(40, 'x'));
+
+    EXPECT_LE(fs::file_size(file), bound);
+    EXPECT_LE(fs::file_size(file + ".1"), bound);
+    EXPECT_FALSE(fs::exists(file + ".2")) << "only one older file is kept";
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(file + ".1"), 0600u);
+    // The newest lines are in the file, those just before them in ".1", each whole and in order.
+    auto recent = lines(file);
+    auto older = lines(file + ".1");
+    ASSERT_FALSE(recent.empty());
+    ASSERT_FALSE(older.empty());
+    EXPECT_NE(recent.back().find("line 199 "), std::string::npos);
+    const size_t firstRecent = std::stoul(recent.front().substr(recent.front().find("line ") + 5, 3));
+    const size_t lastOlder = std::stoul(older.back().substr(older.back().find("line ") + 5, 3));
+    EXPECT_EQ(lastOlder + 1, firstRecent);
+    for (const auto& line : older)
+        EXPECT_NE(line.find(std::string(40, 'x')), std::string::npos) << line;
+
+    // A file reopened near its bound counts what it holds already.
+    NSLogCloseFile();
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", fs::file_size(file) + 10));
+    NSLog("past the bound %@", std::string(40, 'y'));
+    EXPECT_EQ(lines(file).size(), 1u);
+}
+
+TEST_F(LogFile, AFileThatCannotBeOpenedLeavesTheLogOnTheTerminal)
+{
+    fs::create_directories(root + "/Library");
+    {
+        std::ofstream(folder) << "a file where the folder would go";
+    }
+    std::string error;
+    EXPECT_FALSE(NSLogOpenFile(folder, "app.log", 1 << 20, &error));
+    EXPECT_NE(error.find(folder), std::string::npos) << error;
+    EXPECT_EQ(NSLogFilePath(), "");
+    testing::internal::CaptureStderr();
+    NSLog("still heard");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("] still heard\n"), std::string::npos);
+}
+
+TEST_F(LogFile, LinesFromManyThreadsStayWholeAcrossMovesAside)
+{
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", 4000));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t]() {
+            for (int i = 0; i < 200; ++i)
+                NSLog("thread %d line %03d end", t, i);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (const char* name : { "/app.log", "/app.log.1" }) {
+        auto found = lines(folder + name);
+        EXPECT_FALSE(found.empty()) << name;
+        for (const auto& line : found)
+            EXPECT_TRUE(line.find("] thread ") != std::string::npos && line.size() > 4
+                && line.compare(line.size() - 4, 4, " end") == 0)
+                << name << ": " << line;
+    }
+}
