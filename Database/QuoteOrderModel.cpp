@@ -651,7 +651,10 @@ std::optional<std::string> QuoteOrderModel::fetchQuoteOrdersDicString(int orderI
     auto text = writer.stringWithObject(fetchUnsubmittedQuoteOrdersDic(orderId));
     if (!text)
         return std::nullopt;
-    NSLog("%@", *text);
+    // The orders name the customer and their address: their size is enough
+    // to diagnose, the text itself is for the verbose log.
+    NSLog("orders to upload: %zu bytes", text->size());
+    NSLogVerbose("%@", *text);
     return text;
 }
 

@@ -69,6 +69,18 @@ std::string NetworkModel::loggableBody(const std::string& body)
 
 namespace {
 
+// The envelope's "methodName", for the log line of a request.
+std::string methodNameOf(const std::string& body)
+{
+    static constexpr std::string_view key = "\"methodName\":\"";
+    const size_t start = body.find(key);
+    if (start == std::string::npos)
+        return "(no method)";
+    const size_t from = start + key.size();
+    const size_t end = body.find('"', from);
+    return end == std::string::npos ? std::string("(no method)") : body.substr(from, std::min<size_t>(end - from, 64));
+}
+
 // A reply's log line shows at most this many bytes: a table reply runs to
 // megabytes, and logging it whole costs more than storing it.
 constexpr size_t kLoggedReplyBytes = 400;
@@ -159,7 +171,11 @@ int NetworkModel::sendRequest(const std::shared_ptr<RequestInterfaceBase>& reque
         return -1;
     if (request->requestType == 0) {
         auto body = request->RequestEncode();
-        NSLog("the request body is %@,request id is %d", body ? loggableBody(*body) : std::string("(null)"),
+        // The body may carry a customer's details or a whole order: its
+        // method and size are logged, the body itself only when verbose.
+        NSLog("request %d: %@, %zu bytes", request->cmdCode, body ? methodNameOf(*body) : std::string("(null)"),
+            body ? body->size() : size_t(0));
+        NSLogVerbose("the request body is %@,request id is %d", body ? loggableBody(*body) : std::string("(null)"),
             request->cmdCode);
         // Every command makes its envelope from valid inputs; one that cannot
         // would only post an empty body, so nothing is sent.
@@ -318,9 +334,11 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
     const bool readable = TextEncoding::isValidUTF8(text);
     // A file's reply is the transport's own fixed text; its address was
     // logged as it went out, one line a file.
-    if (info->requestType != 2)
-        NSLog(
-            "\n id = %d\nReciveHttpMsg = \n%@,", info->cmdCode, readable ? loggableReply(text) : std::string("(null)"));
+    if (info->requestType != 2) {
+        NSLog("reply to request %d: %zu bytes%@", info->cmdCode, text.size(), readable ? "" : ", not UTF-8");
+        if (readable)
+            NSLogVerbose("the reply to request %d is %@", info->cmdCode, loggableReply(text));
+    }
 
     std::shared_ptr<RequestInterfaceBase> message;
     {

@@ -97,13 +97,41 @@ TEST_F(ProtocolRoad, MessageGoesOutAsTheEnvelopeAndItsReplyReachesTheReceiver)
 
     EXPECT_EQ(reply->password, "vendor-secret");
 
-    // The body and the reply are logged, their passwords are not.
+    // The usual log names the request's method and the sizes; what the
+    // body and the reply hold (account, company, passwords) stays out.
+    bool requestLogged = false;
+    bool replyLogged = false;
+    for (const auto& line : logged) {
+        for (const char* held : { "md5(secret)", "vendor-secret", "Sales1", "Corvelle Test Company" })
+            EXPECT_EQ(line.find(held), std::string::npos) << line;
+        requestLogged = requestLogged || line.find(": login, ") != std::string::npos;
+        replyLogged = replyLogged || line.find("reply to request 258: ") != std::string::npos;
+    }
+    EXPECT_TRUE(requestLogged);
+    EXPECT_TRUE(replyLogged);
+}
+
+TEST_F(ProtocolRoad, TheVerboseLogHoldsBodiesWithTheirSecretsMasked)
+{
+    std::vector<std::string> logged;
+    NSLogSetVerbose(true);
+    NSLogSetCapture([&](const std::string& line) { logged.push_back(line); });
+    auto message = std::make_shared<RequestLogin>();
+    message->setReceiveDelegete(receiver);
+    model->sendRequest(message);
+    const bool replied = waitForReplies(1);
+    NSLogSetCapture(nullptr);
+    NSLogSetVerbose(false);
+    ASSERT_TRUE(replied);
+
+    const std::string session = server.lastSessionId();
+    ASSERT_FALSE(session.empty());
     bool bodyLogged = false;
     bool replyLogged = false;
     for (const auto& line : logged) {
         EXPECT_EQ(line.find("md5(secret)"), std::string::npos) << line;
-        EXPECT_EQ(line.find("vendor-secret"), std::string::npos) << line;
-        bodyLogged = bodyLogged || line.find("the request body is") != std::string::npos;
+        EXPECT_EQ(line.find(session), std::string::npos) << line;
+        bodyLogged = bodyLogged || line.find("\"accountId\":\"Sales1\"") != std::string::npos;
         replyLogged = replyLogged || line.find("Corvelle Test Company") != std::string::npos;
     }
     EXPECT_TRUE(bodyLogged);
