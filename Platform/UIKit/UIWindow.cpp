@@ -2,6 +2,8 @@
 #include "Platform/UIKit/UIMainThread.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NSDateFormatter.h"
+#include "Platform/Foundation/NSTimer.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIColor.h"
@@ -45,6 +47,8 @@ UIWindow::UIWindow(CGRect frame)
 
 UIWindow::~UIWindow()
 {
+    if (m_minuteTimer)
+        m_minuteTimer->invalidate();
     s_windowPointers.erase(std::remove(s_windowPointers.begin(), s_windowPointers.end(), this), s_windowPointers.end());
 }
 
@@ -114,9 +118,22 @@ void UIWindow::drawOverSubviews(CGRect)
     auto font = UIFont::boldSystemFontOfSize(12);
     CGFloat h = font->lineHeight();
     CGRect text = CGRectMake(8, (status.size.height - h) / 2, status.size.width - 16, h);
-    drawInRectWithFontLineBreakModeAlignment(
-        UIDevice::currentDevice().model(), text, font, UILineBreakModeClip, UITextAlignmentLeft);
+    drawInRectWithFontLineBreakModeAlignment(statusBarText(), text, font, UILineBreakModeClip, UITextAlignmentCenter);
+    // A window not held by a shared_ptr (drawn once, for a picture) needs no redraw.
+    std::weak_ptr<UIWindow> weak = std::static_pointer_cast<UIWindow>(weak_from_this().lock());
+    if (!m_minuteTimer && !weak.expired()) {
+        const double now = Clock::wallNow().secondsSince1970;
+        const double toNextMinute = 60 - std::fmod(now, 60.0);
+        m_minuteTimer = NSTimer::scheduledTimerWithTimeInterval(toNextMinute, false, [weak](NSTimer&) {
+            if (auto self = weak.lock()) {
+                self->m_minuteTimer.reset();
+                self->setNeedsDisplay();
+            }
+        });
+    }
 }
+
+std::string UIWindow::statusBarText() { return NSDateFormatter("HH:mm").stringFromDate(Clock::wallNow()); }
 
 void UIWindow::deliver(Tracked& t, UITouchPhase phase, UIEvent& event)
 {

@@ -11,6 +11,7 @@
 
 #include <map>
 
+class NSTimer;
 class UIViewController;
 class UIScrollView;
 
@@ -34,8 +35,11 @@ public:
 
     // The status bar is drawn along the window's top while it shows, over
     // the screens (one laid out on the whole screen lies under it), so a
-    // picture of the window looks as the screen would.
+    // picture of the window looks as the screen would. It shows the time of
+    // day, and the window is drawn again when the minute turns.
     void drawOverSubviews(CGRect rect) override;
+    // The status bar's text: the time as HH:mm in the device's zone.
+    static std::string statusBarText();
     bool drawsContent() const override { return true; }
 
     // Touch input, in window coordinates. `finger` tells simultaneous touches apart.
@@ -67,4 +71,6 @@ private:
     double m_lastTapTime = -1e9;
     CGPoint m_lastTapPoint {};
     unsigned long m_lastTapCount = 0;
+    // Set while the redraw at the next minute is waiting.
+    std::shared_ptr<NSTimer> m_minuteTimer;
 };

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIViewRendering.h"
 #include "Platform/UIKit/UIWindow.h"
 
 #include <chrono>
@@ -114,6 +115,32 @@ TEST_F(ApplicationTest, ScreenDeviceAndStatusBarFacts)
         || app->statusBarOrientation() == UIInterfaceOrientationLandscapeRight);
     EXPECT_GE(UIDeviceSystemVersionValue(), 5.0f);
     EXPECT_EQ(UIDevice::currentDevice().userInterfaceIdiom(), UIUserInterfaceIdiomPad);
+}
+
+TEST_F(ApplicationTest, TheStatusBarShowsTheTimeAndIsDrawnAgainWhenTheMinuteTurns)
+{
+    const char* zone = std::getenv("TZ");
+    const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+    setenv("TZ", "UTC", 1);
+    clock->setWall(1'800'000'000.0 + 40);  // 08:00:40 UTC
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
+    ASSERT_TRUE(UIViewRenderToImage(*window));
+    EXPECT_EQ(UIWindow::statusBarText(), "08:00");
+    EXPECT_FALSE(window->needsDisplay());
+
+    advanceClock(19);
+    EXPECT_FALSE(window->needsDisplay()) << "nothing to draw within the minute";
+    advanceClock(1);
+    EXPECT_TRUE(window->needsDisplay()) << "the minute turned";
+    EXPECT_EQ(UIWindow::statusBarText(), "08:01");
+    ASSERT_TRUE(UIViewRenderToImage(*window));
+    advanceClock(60);
+    EXPECT_TRUE(window->needsDisplay()) << "and turns again a minute later";
+
+    if (savedZone)
+        setenv("TZ", savedZone->c_str(), 1);
+    else
+        unsetenv("TZ");
 }
 
 // Web and mail links go to the desktop's handler for their scheme, as one
