@@ -63,6 +63,12 @@ DemoTour::DemoTour(std::string folder)
 {
 }
 
+DemoTour::~DemoTour()
+{
+    if (m_findings)
+        std::fclose(m_findings);
+}
+
 void DemoTour::addStep(std::string picture, std::function<void()> action, double settle)
 {
     m_steps.push_back({ std::move(picture), std::move(action), settle, nullptr });
@@ -96,6 +102,7 @@ void DemoTour::start()
 {
     std::error_code ignored;
     std::filesystem::create_directories(m_folder, ignored);
+    m_findings = std::fopen((m_folder + "/findings.txt").c_str(), "w");
     std::weak_ptr<DemoTour> weakSelf = shared_from_this();
     dispatch_async(dispatch_get_main_queue(), [weakSelf]() {
         if (auto self = weakSelf.lock())
@@ -111,6 +118,12 @@ void DemoTour::run(size_t index)
         if (m_contrastDefects > 0)
             std::printf("Contrast check failed: %zu texts not readable\n", m_contrastDefects);
         std::printf("Tour finished: %zu pictures in %s\n", m_pictures.size(), m_folder.c_str());
+        if (m_findings) {
+            std::fclose(m_findings);
+            m_findings = nullptr;
+            std::printf("Layout and contrast findings (the intended ones with their reasons): %s/findings.txt\n",
+                m_folder.c_str());
+        }
         std::fflush(stdout);
         UIApplication::sharedApplication()->terminate();
         return;
@@ -141,10 +154,8 @@ void DemoTour::takePicture(const std::string& name)
     const std::string path = m_folder + "/" + name + ".png";
     if (UIViewRenderToPNG(*window, path)) {
         m_pictures.push_back(path);
-        std::printf("%s\n", path.c_str());
-        std::fflush(stdout);
-        m_layoutDefects += TourCheckLayout(name, *window);
-        m_contrastDefects += TourCheckContrast(name, *window);
+        m_layoutDefects += TourCheckLayout(name, *window, m_findings);
+        m_contrastDefects += TourCheckContrast(name, *window, m_findings);
     } else {
         NSLog("The tour could not write %@", path);
     }

@@ -2,11 +2,13 @@
 
 // A scripted walk through the application for a person to look at without a
 // display: each step runs on the main loop once the one before it has settled,
-// may leave a PNG of the whole window in the tour folder (its path printed),
-// and the application terminates after the last step. Steps are added in
+// may leave a PNG of the whole window in the tour folder, and the application
+// terminates after the last step, printing where the pictures are and how
+// many. The layout and contrast findings go to findings.txt beside them. Steps are added in
 // order; later parts of the system add their own (sign-in, synchronisation,
 // the other tabs) where they belong in the walk.
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,9 @@
 class DemoTour : public std::enable_shared_from_this<DemoTour> {
 public:
     explicit DemoTour(std::string folder);
+    ~DemoTour();
+    DemoTour(const DemoTour&) = delete;
+    DemoTour& operator=(const DemoTour&) = delete;
 
     // `action` runs, then after `settle` seconds (animations, transitions) a
     // picture named `picture` (".png" added) is taken unless the name is empty.
@@ -61,6 +66,7 @@ private:
     std::string m_folder;
     std::vector<Step> m_steps;
     std::vector<std::string> m_pictures;
+    std::FILE* m_findings = nullptr;
     size_t m_layoutDefects = 0;
     size_t m_contrastDefects = 0;
 };

@@ -249,11 +249,13 @@ std::shared_ptr<QuoteOrderItemsTableViewCell> orderLine(long row)
         screen->tableItems()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
 }
 
-std::string describeOrder(const QuoteOrderEntity& order)
+// The order in a line, and its lines below it when `withLines` (once is
+// enough for a person to follow).
+std::string describeOrder(const QuoteOrderEntity& order, bool withLines = false)
 {
     std::string lines;
     for (const auto& item : order.items) {
-        if (!item)
+        if (!item || !withLines)
             continue;
         lines += stringWithFormat("\n  %d x %@ (%@) at %@%@", item->quantity, item->name.value_or(""),
             item->attributes.value_or("no attributes"), item->strFinalPrice(),
@@ -398,7 +400,7 @@ void OrderRoadTour::addSteps(DemoTour& tour)
             if (!typeInto(screen->txtDiscountedTotal(), std::to_string(offered)))
                 say("Order road: the order's discounted total could not be typed");
             else
-                say("Order road: discounts given, " + describeOrder(*screen->quoteOrder()));
+                say("Order road: discounts given, " + describeOrder(*screen->quoteOrder(), true));
         },
         1.0);
 

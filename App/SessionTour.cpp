@@ -2,6 +2,7 @@
 
 #include "App/DemoTour.h"
 #include "Classes/Frame/CorvelleAppDelegate.h"
+#include "Classes/Frame/HomeViewController.h"
 #include "Classes/Frame/MessageBox.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Classes/Login/WeclomeViewController.h"
@@ -14,6 +15,8 @@
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSUserDefaults.h"
+#include "Platform/UIKit/UIAlertView.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -33,7 +36,7 @@ void say(const std::string& line)
 
 // Stands between the engine and the synchronisation screen for the length of
 // the tour's run: the screen hears everything, and the terminal gets a line
-// per step and per tenth of each image kind.
+// per step and per quarter of each image kind.
 class TourSyncObserver : public SyncModelDelegate {
 public:
     void startSyncData() override
@@ -66,7 +69,7 @@ public:
         if (auto s = screen.lock())
             s->setProgressImageTypeRemainTime(progress, kind, seconds);
         int percent = static_cast<int>(progress * 100);
-        if (kind == lastKind && percent / 10 == lastPercent / 10 && percent < 100)
+        if (kind == lastKind && percent / 25 == lastPercent / 25 && percent < 100)
             return;
         lastKind = kind;
         lastPercent = percent;
@@ -123,6 +126,38 @@ std::shared_ptr<SyncViewController> syncScreen()
         return nullptr;
     auto navigation = std::dynamic_pointer_cast<UINavigationController>(controllers[UITabBarControllerExt::TabSync]);
     return navigation ? std::dynamic_pointer_cast<SyncViewController>(navigation->topViewController()) : nullptr;
+}
+
+// The home screen's offer of the company's update, when it shows.
+std::shared_ptr<UIAlertView> updateOffer(UIView& root)
+{
+    for (const auto& view : root.subviews()) {
+        if (auto alert = std::dynamic_pointer_cast<UIAlertView>(view);
+            alert && alert->isVisible() && alert->tag() == HomeViewController::kUpdateAlertTag)
+            return alert;
+        if (auto found = updateOffer(*view))
+            return found;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UIAlertView> updateOffer()
+{
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    return window ? updateOffer(*window) : nullptr;
+}
+
+// Whether the home screen has loaded: it makes its offer, if any, as it does.
+bool homeLoaded()
+{
+    auto app = CorvelleAppDelegate::sharedAppDelegate();
+    auto bar = app ? app->tabBarController() : nullptr;
+    if (!bar || bar->viewControllers().empty())
+        return false;
+    auto home = bar->viewControllers()[UITabBarControllerExt::TabHome];
+    if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(home))
+        home = navigation->topViewController();
+    return home && home->isViewLoaded();
 }
 
 // Requests by "host:port", from the transport's log lines; the log may be
@@ -193,8 +228,7 @@ void SessionTour::watchRequests()
             std::lock_guard guard(tally.lock);
             ++tally.byAddress[*address];
         }
-        std::fprintf(stderr, "corvelle: %s\n", message.c_str());
-        std::fflush(stderr);
+        NSLogWriteLine(message);
     });
 }
 
@@ -288,7 +322,14 @@ void SessionTour::addSteps(DemoTour& tour, const std::string& server, const std:
         },
         60);
 
-    // The synchronisation tab's button starts the run; its screen shows the progress.
+    // The home screen, and its offer of the company's data when there is one.
+    tour.addStepUntil(
+        "", []() {}, [state]() { return !state->signedIn || homeLoaded() || updateOffer(); }, 30);
+
+    // A first sign-in finds the company's data waiting and the home screen
+    // offers it: the tour takes the offer as a person would, and the
+    // synchronisation tab opens on the run. Without an offer the tab's button
+    // starts the run. The tab's screen shows the progress either way.
     tour.addStepUntil(
         "sync",
         [state]() {
@@ -296,6 +337,25 @@ void SessionTour::addSteps(DemoTour& tour, const std::string& server, const std:
             auto bar = app ? app->tabBarController() : nullptr;
             if (!state->signedIn || !bar) {
                 state->sync->syncEnded = true;
+                return;
+            }
+            if (auto offer = updateOffer()) {
+                say("The home screen offers the company's data; taking it");
+                auto take = offer->buttonAtIndex(offer->firstOtherButtonIndex());
+                if (take)
+                    take->sendActionsForControlEvents(UIControlEventTouchUpInside);
+                auto screen = syncScreen();
+                if (!take || !screen) {
+                    state->sync->syncEnded = true;
+                    return;
+                }
+                // Heard from before the run starts (a moment after the tab
+                // opens); the screen's view, loaded first, makes the screen
+                // the engine's listener, so the tour stands in front after it.
+                screen->view();
+                state->sync->screen = screen;
+                SyncModel::sharedInstance()->setDelegate(state->sync);
+                say("Synchronising");
                 return;
             }
             bar->selectTab(UITabBarControllerExt::TabSync);

@@ -135,19 +135,23 @@ const Listed* find(const Listed (&list)[N], const std::string& picture, const st
 
 namespace {
 
-// Prints each finding as intended (with its reason) or as a defect, and
-// counts the defects.
+// Writes each finding as intended (with its reason) or as a defect to the
+// findings file, prints the defects, and counts them.
 template <typename Defects, typename Describe, typename Find>
-size_t reportFindings(
-    const char* what, const std::string& picture, const Defects& defects, Describe describe, Find find)
+size_t reportFindings(const char* what, const std::string& picture, const Defects& defects, Describe describe,
+    Find find, std::FILE* findings)
 {
     size_t unintended = 0;
     for (const auto& defect : defects) {
         const std::string description = describe(defect);
         if (auto entry = find(defect, description)) {
-            std::printf("%s as intended in %s: %s (%s)\n", what, picture.c_str(), description.c_str(), entry->reason);
+            if (findings)
+                std::fprintf(findings, "%s as intended in %s: %s (%s)\n", what, picture.c_str(), description.c_str(),
+                    entry->reason);
         } else {
-            std::printf("%s defect in %s: %s\n", what, picture.c_str(), description.c_str());
+            for (std::FILE* out : { findings, stdout })
+                if (out)
+                    std::fprintf(out, "%s defect in %s: %s\n", what, picture.c_str(), description.c_str());
             ++unintended;
         }
     }
@@ -157,18 +161,20 @@ size_t reportFindings(
 
 }  // namespace
 
-size_t TourCheckLayout(const std::string& picture, const UIView& window)
+size_t TourCheckLayout(const std::string& picture, const UIView& window, std::FILE* findings)
 {
-    return reportFindings("Layout", picture, UIViewFindLayoutDefects(window), UIViewLayoutDefectDescription,
-        [&](const UIViewLayoutDefect&, const std::string& description) {
-            return find(intended, picture, description);
-        });
+    return reportFindings(
+        "Layout", picture, UIViewFindLayoutDefects(window), UIViewLayoutDefectDescription,
+        [&](const UIViewLayoutDefect&, const std::string& description) { return find(intended, picture, description); },
+        findings);
 }
 
-size_t TourCheckContrast(const std::string& picture, UIView& window)
+size_t TourCheckContrast(const std::string& picture, UIView& window, std::FILE* findings)
 {
-    return reportFindings("Contrast", picture, UIViewFindContrastDefects(window), UIViewContrastDefectDescription,
+    return reportFindings(
+        "Contrast", picture, UIViewFindContrastDefects(window), UIViewContrastDefectDescription,
         [&](const UIViewContrastDefect& defect, const std::string& description) {
             return find(defect, picture, description);
-        });
+        },
+        findings);
 }

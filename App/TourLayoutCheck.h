@@ -1,15 +1,16 @@
 #pragma once
 
 // The tour's look at each screen it pictures: texts cut short, views partly
-// over one another and texts too faint against what lies behind them are
-// printed, and any that is not one of the few the screens mean to have (each
-// listed with its reason) fails the tour.
+// over one another and texts too faint against what lies behind them. Those
+// the screens mean to have (each listed with its reason) go to the findings
+// file alone; any other is printed as well, and fails the tour.
 
+#include <cstdio>
 #include <string>
 
 class UIView;
 
-// Prints the screen's defects; answers how many are not intended.
-size_t TourCheckLayout(const std::string& picture, const UIView& window);
-// Prints the screen's texts that cannot be read well; answers how many are not intended.
-size_t TourCheckContrast(const std::string& picture, UIView& window);
+// Writes the screen's defects to `findings` (when open); answers how many are not intended.
+size_t TourCheckLayout(const std::string& picture, const UIView& window, std::FILE* findings);
+// The same for the screen's texts that cannot be read well.
+size_t TourCheckContrast(const std::string& picture, UIView& window, std::FILE* findings);

@@ -19,6 +19,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 #include <cmath>
@@ -112,6 +113,13 @@ bool send(AVFormatContext* format, Encoder& e, AVFrame* frame, AVPacket* packet)
 // Three seconds of colour bars sliding across under a 440 Hz tone.
 bool writeShowroomClip(const std::string& path)
 {
+    // The encoders' own notes (their statistics at the end) are not for the
+    // person watching the tour; only their errors are.
+    struct QuietEncoders {
+        int level = av_log_get_level();
+        QuietEncoders() { av_log_set_level(AV_LOG_ERROR); }
+        ~QuietEncoders() { av_log_set_level(level); }
+    } quiet;
     constexpr int kSeconds = 3, kFps = 25, kWidth = 320, kHeight = 240, kRate = 44100;
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str()) < 0)

@@ -4,14 +4,18 @@
 # (its certificate from an authority made here for the run), then the
 # application pointed at it, trusting that authority. With a display the window opens on the welcome
 # screen and stays until it is closed. Without one the application tours by
-# itself: it signs in online with the sample company's account, synchronises
-# (progress printed as lines), writes an order (added from a tile and from a
-# product's screen, a customer, discounts, the PDF signed, saved and submitted),
-# leaves a PNG of each step, of each main tab and of the frame's screens in
-# build/app/tour (the paths are printed), says how many requests went to the
-# server and whether any went elsewhere, and ends; then the server stops and
-# what it received is printed. The application's home folder is build/app/home unless
-# CORVELLE_HOME is set. Options given here go to the application instead.
+# itself: it signs in online with the sample company's account, takes the
+# company's data the home screen offers (progress printed as lines), writes an
+# order (added from a tile and from a product's screen, a customer, discounts,
+# the PDF signed, saved and submitted), leaves a PNG of each step, of each main
+# tab and of the frame's screens in build/app/tour (where and how many is
+# printed, the layout and contrast findings in findings.txt beside them), says
+# how many requests went to the server and whether any went elsewhere, and
+# ends; then the server stops and a summary of what it received is printed
+# (the whole of it goes to build/app/fake-server-received.txt). The
+# application's home folder is build/app/home unless CORVELLE_HOME is set; its
+# log is Library/Logs/corvelle.log there (on the terminal too with
+# CORVELLE_VERBOSE=1). Options given here go to the application instead.
 # CORVELLE_BUILD_DIR names an existing build to use as it is (the test does).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -142,11 +146,30 @@ status=0
 SSL_CERT_FILE="$tls/authority.pem" "$build/App/corvelle" --bundle "$build/bundle" --server "https://127.0.0.1:$port" \
   "$@" || status=$?
 
-# What reached the server, as it logged it once the application had ended.
+# What reached the server, as it logged it once the application had ended:
+# the whole of it to a file, a summary here.
 kill "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
-echo "The fake company server's log:"
-grep -E '^fake company server (received|sent)' "$log" || echo "(nothing received)"
+received="$build/fake-server-received.txt"
+grep -E '^fake company server (received|sent)' "$log" >"$received" || true
+awk '
+  /^fake company server received / {
+    c = substr($0, length("fake company server received ") + 1)
+    if (c ~ /^an order upload/) { uploads[++u] = $0; c = "order upload" }
+    if (!(c in n)) order[++k] = c
+    n[c]++; total++
+  }
+  /^fake company server sent / { sent = $0 }
+  END {
+    if (total == 0) { print "The fake company server received nothing"; exit }
+    line = "The fake company server received " total " messages: "
+    for (i = 1; i <= k; i++) line = line (i > 1 ? ", " : "") order[i] (n[order[i]] > 1 ? " x" n[order[i]] : "")
+    print line
+    for (i = 1; i <= u; i++) print uploads[i]
+    if (sent != "") print sent
+  }' "$received"
+echo "What the fake company server received, request by request: $received"
+echo "The application's log: $CORVELLE_HOME/Library/Logs/corvelle.log"
 if [ -n "$mail_port" ]; then
   echo "The mail sink's messages:"
   "$py" -c '
