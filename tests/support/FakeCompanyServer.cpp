@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <arpa/inet.h>
@@ -267,6 +268,8 @@ void FakeCompanyServer::setAccount(const std::string& clientId, const std::strin
 void FakeCompanyServer::setContent(const std::string& command, Value content)
 {
     std::lock_guard guard(m_mutex);
+    if (command.rfind("syncData:", 0) == 0)
+        ++m_dataVersion;
     m_contents[command] = std::move(content);
 }
 
@@ -527,6 +530,10 @@ void FakeCompanyServer::handleMessage(const httplib::Request& request, httplib::
             m_lastSessionId = "S" + std::to_string(++m_sessionCounter) + "X" + std::to_string(m_port);
             m_sessions.push_back(m_lastSessionId);
             content.set("sessionId", Value(m_lastSessionId));
+            const std::string device = lowercase(client) + "/" + r.parameters["deviceId"].stringValue();
+            m_sessionDevices[m_lastSessionId] = device;
+            if (m_tellDevicesOfUpdates && !deviceUpToDate(device))
+                content.set("dataUpdated", Value("1"));
             Value vendor = content["vendor"];
             if (vendor.isDictionary()) {
                 vendor.set("account", Value(account));
@@ -553,8 +560,35 @@ void FakeCompanyServer::handleMessage(const httplib::Request& request, httplib::
             content.set("orders", orders);
         }
     }
+    if (method == kSyncFinished && status == "200" && r.sessionId) {
+        static const std::set<std::string> dataTables { "product", "file", "customer" };
+        std::lock_guard guard(m_mutex);
+        auto device = m_sessionDevices.find(*r.sessionId);
+        const std::string table = r.parameters["tableType"].stringValue();
+        if (device != m_sessionDevices.end() && dataTables.count(table))
+            m_deviceTables[device->second][table] = m_dataVersion;
+    }
     answer(settings, status, request, response);
     record(std::move(r));
+}
+
+bool FakeCompanyServer::deviceUpToDate(const std::string& device) const
+{
+    auto tables = m_deviceTables.find(device);
+    if (tables == m_deviceTables.end())
+        return false;
+    for (const char* table : { "product", "file", "customer" }) {
+        auto it = tables->second.find(table);
+        if (it == tables->second.end() || it->second != m_dataVersion)
+            return false;
+    }
+    return true;
+}
+
+void FakeCompanyServer::setTellDevicesOfUpdates(bool on)
+{
+    std::lock_guard guard(m_mutex);
+    m_tellDevicesOfUpdates = on;
 }
 
 FakeCompanyServer::CommandSettings FakeCompanyServer::settingsFor(

@@ -121,6 +121,11 @@ public:
     void setRawReply(const std::string& command, std::optional<std::string> body);
     // Session commands with a session id the server did not issue answer this status ("101").
     void setRequireSession(bool on);
+    // As a company's server: a sign-in from a device that has not finished a
+    // synchronisation of the data tables (product, file, customer) since the
+    // server's data last changed (a table fixture set, a company loaded) is
+    // answered "dataUpdated" "1". Off by default: the fixture's value stands.
+    void setTellDevicesOfUpdates(bool on);
     // A copy under the lock: the server thread issues sessions while tests read.
     std::string lastSessionId() const
     {
@@ -185,6 +190,8 @@ private:
     // Stores the orders an upload carries; their entries for the reply's "orders".
     Value takeOrders(const Value& parameters);
     CommandSettings settingsFor(const std::string& command, const std::string& narrower = {});
+    // Under m_mutex.
+    bool deviceUpToDate(const std::string& device) const;
     void answer(const CommandSettings& settings, std::string status, const httplib::Request& request,
         httplib::Response& response);
     void handleFile(const httplib::Request& request, httplib::Response& response);
@@ -216,6 +223,13 @@ private:
     bool m_chunkedFiles = false;
     bool m_gzipReplies = false;
     int m_sessionCounter = 0;
+    bool m_tellDevicesOfUpdates = false;
+    // Bumped whenever a table's content changes.
+    int m_dataVersion = 1;
+    // The device ("client/deviceId") that signed in with each session.
+    std::map<std::string, std::string> m_sessionDevices;
+    // Per device, the data version each table type was last finished at.
+    std::map<std::string, std::map<std::string, int>> m_deviceTables;
     std::vector<Received> m_received;
     std::map<std::string, int> m_takenOrders;
     int m_lastOrderId = 8000;

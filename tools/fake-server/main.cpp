@@ -112,6 +112,9 @@ int main(int argc, char** argv)
         int port = args.size() > 2 ? std::atoi(args[2].c_str()) : 48080;
         // As a web server keeps connections, so that file downloads share them.
         server.keptConnectionRequests = 100;
+        // As a company's server: a device that has not synchronised the
+        // company's data yet is told at sign-in that data are waiting.
+        server.setTellDevicesOfUpdates(true);
         if (!start(port))
             return 1;
         std::printf(

@@ -86,6 +86,26 @@ TEST_F(SessionRoad, SecondSignInOfTheSameVersionSkipsTheSkinAndTheUpgrade)
     EXPECT_EQ(commands(), (std::vector<std::string> { "login", "loadConfigurationData" }));
 }
 
+TEST_F(SessionRoad, TheCompanyTellsADeviceOfDataItHasNotSynchronised)
+{
+    ScopedManualClock clock;
+    server.setTellDevicesOfUpdates(true);
+    auto signInNeedsUpdate = [&]() {
+        freeSession();
+        EXPECT_TRUE(signIn());
+        return LoginMode::sharedInstance()->needUpdate();
+    };
+    EXPECT_TRUE(signInNeedsUpdate()) << "a first sign-in finds the company's data waiting";
+    EXPECT_TRUE(signInNeedsUpdate()) << "signing in again does not count as synchronising";
+    ASSERT_TRUE(synchronise());
+    EXPECT_FALSE(signInNeedsUpdate()) << "nothing new since the synchronisation";
+
+    server.setContent(FakeCompanyServer::kSyncCustomer, server.content(FakeCompanyServer::kSyncCustomer));
+    EXPECT_TRUE(signInNeedsUpdate()) << "the company's data changed since";
+    ASSERT_TRUE(synchronise());
+    EXPECT_FALSE(signInNeedsUpdate());
+}
+
 TEST_F(SessionRoad, BlankIdsInTheReplyNeverReplaceTheTypedOnesNorRemoveAnythingButTheClientFolder)
 {
     ScopedManualClock clock;
