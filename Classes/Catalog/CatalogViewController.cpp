@@ -472,6 +472,9 @@ void CatalogViewController::detailOnClickTagListener(const std::string& tagName)
     else
         showMasterViewWithDetailViewChanging();
     UIView::commitAnimations();
+    // The tag list finds the tag by name, so it must be listed before it is told.
+    if (m_master)
+        m_master->loadTagList();
     post("didSelectToFromNotification", Value(tagName));
 }
 

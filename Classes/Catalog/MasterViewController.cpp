@@ -86,7 +86,6 @@ void MasterViewController::viewDidLoad()
 
     auto tags = TagsLeftView::initWithFrame(CGRectMake(0, 44, 244, 645));
     tags->setDelegate(std::static_pointer_cast<TagsLeftDelegate>(protect<MasterViewController>()));
-    tags->setDataArray(DataAccessManager::sharedDataModel()->getAllProductTags());
     m_TagsLeftView = tags;
     m_TagsLeftView->setHidden(true);
     root->addSubview(m_TagsLeftView);
@@ -409,6 +408,7 @@ void MasterViewController::selectSwitchButtonIndex(SwitchButton&, int index)
     m_currentStte = index;
     g_currentMasterState = index;
     if (index == 1) {
+        loadTagList();
         m_btnback->setHidden(true);
         m_TagsLeftView->setHidden(false);
         m_myTable->setHidden(true);
@@ -428,7 +428,20 @@ void MasterViewController::selectSwitchButtonIndex(SwitchButton&, int index)
     }
 }
 
-void MasterViewController::switchTagButton() { m_btnCatalogSwitch->setCurrentIndex(1); }
+void MasterViewController::switchTagButton()
+{
+    loadTagList();
+    m_btnCatalogSwitch->setCurrentIndex(1);
+}
+
+void MasterViewController::loadTagList()
+{
+    auto tags = std::dynamic_pointer_cast<TagsLeftView>(m_TagsLeftView);
+    if (m_tagListLoaded || !tags)
+        return;
+    m_tagListLoaded = true;
+    tags->setDataArray(DataAccessManager::sharedDataModel()->getAllProductTags());
+}
 
 void MasterViewController::didSelectDelegateWithTagName(const std::vector<int>& productIds, const std::string& tagName)
 {

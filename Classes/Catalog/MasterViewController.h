@@ -65,6 +65,9 @@ public:
     // The tag list's choice: the tag's product ids and its name.
     void didSelectDelegateWithTagName(const std::vector<int>& productIds, const std::string& tagName) override;
     void switchTagButton();
+    // Reads the tags into the tag list the first time it is wanted: it stays
+    // hidden until the pane is switched to tags, so the first showing skips it.
+    void loadTagList();
     void clickToAppearOrHiddenCategory();
     void btnbackClicked();
     void tagTableSelectRow(int row);
@@ -117,4 +120,5 @@ private:
     // Published products per category, read in one grouped count per level.
     std::unordered_map<int, int> m_leafCounts;
     bool m_tagChosen = false;
+    bool m_tagListLoaded = false;
 };

@@ -470,6 +470,41 @@ TEST_F(CatalogTabTest, AChosenTagTitlesTheGridAndListsItsProducts)
     EXPECT_EQ(gridNames(), (std::vector<std::string> { "Desk", "Oak chair" }));
 }
 
+// The pane's tag list is read when it is first wanted; a tag chosen in a
+// product's tag bar before the pane ever listed tags still switches the pane
+// to tags, selects that tag and lists its products.
+TEST_F(CatalogTabTest, ATagChosenInAProductBeforeThePaneListedTagsIsListedAndShown)
+{
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO corvelle_product_tag(tag_id,tag_name) VALUES(1,'Outdoor'),(2,'Sale')"));
+    ASSERT_TRUE(
+        db->executeUpdate("INSERT INTO corvelle_product_related_tag(product_id,tag_id) VALUES(1,2),(3,1),(3,2),(4,1)"));
+    openCatalogue();
+    auto tags = std::dynamic_pointer_cast<TagsLeftView>(catalogue->master()->tagsLeftView());
+    ASSERT_TRUE(tags);
+    EXPECT_TRUE(tags->isHidden());
+    EXPECT_TRUE(tags->dataArray().empty()) << "hidden, so not read yet";
+
+    appDriver->tap(tile(0)->bgImageView());
+    appDriver->advance(0.5);
+    auto opened
+        = std::dynamic_pointer_cast<ProductDetailController>(catalogue->detailController()->topViewController());
+    ASSERT_TRUE(opened);
+    std::shared_ptr<UIButton> outdoor;
+    for (const auto& view : opened->tagsChooseView()->subviews())
+        if (auto button = std::dynamic_pointer_cast<UIButton>(view); button && button->currentTitle() == "Outdoor")
+            outdoor = button;
+    ASSERT_TRUE(outdoor);
+    appDriver->tap(outdoor);
+    appDriver->advance(0.5);
+
+    EXPECT_EQ(MasterViewController::getCurrentState(), 1);
+    EXPECT_FALSE(tags->isHidden());
+    EXPECT_EQ(tags->sortedNames(), (std::vector<std::string> { "Outdoor", "Sale" }));
+    EXPECT_EQ(tags->selectRow(), 0);
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Outdoor");
+    EXPECT_EQ(gridNames(), (std::vector<std::string> { "Arc lamp", "Desk" }));
+}
+
 // A product opened from a tile steps through the grid's list under the shared
 // title, and its full-size picture carries that title; while a tag is browsed
 // the product's tag bar leads with it, marked, also for a search result.
