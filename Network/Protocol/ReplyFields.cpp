@@ -1,6 +1,5 @@
 #include "Network/Protocol/ReplyFields.h"
 
-#include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/RequestBody.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 
@@ -75,12 +74,6 @@ std::optional<std::string> encode(RequestInterfaceBase& message, Parameters para
 {
     RequestBody body(message.requestHead);
     return finish(message, body, parameters);
-}
-
-Envelope sessionEnvelope()
-{
-    auto session = LoginMode::sharedInstance();
-    return { session->sessionId(), session->acountID(), session->clientID() };
 }
 
 std::optional<std::string> encode(RequestInterfaceBase& message, const Envelope& envelope, Parameters parameters)

@@ -48,7 +48,9 @@ struct Envelope {
     std::optional<std::string> accountId;
     std::optional<std::string> clientId;
 };
-// The envelope of the account signed in now.
+// The envelope of the account signed in now. Defined beside the session
+// (SessionEnvelope.cpp), so that the replies' readers, which the fuzz targets
+// build alone, need no session.
 Envelope sessionEnvelope();
 // The envelope, then the command's own parameters.
 std::optional<std::string> encode(RequestInterfaceBase& message, const Envelope& envelope,
