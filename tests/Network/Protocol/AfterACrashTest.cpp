@@ -36,22 +36,6 @@ os.kill(os.getpid(), signal.SIGKILL)
 
 constexpr int kOrders = 12;
 
-class UploadRecorder : public QuoteOrderStoreDelegate {
-public:
-    void finishedUploadQuoteOrdersMessage(
-        const std::optional<std::string>& status, const std::optional<std::string>&) override
-    {
-        uploads.push_back(status.value_or("<none>"));
-    }
-    void finishedSyncHistoryQuoteOrdersMessage(
-        const std::optional<std::string>&, const std::optional<std::string>&) override
-    {
-    }
-    void popSelfView() override { }
-    void updateCustomerIdNewId(int, int) override { }
-    std::vector<std::string> uploads;
-};
-
 class AfterACrash : public SessionRoad {
 protected:
     void TearDown() override

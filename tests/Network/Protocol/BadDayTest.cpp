@@ -150,22 +150,6 @@ std::string readFile(const std::string& path)
     return bytes.str();
 }
 
-class UploadRecorder : public QuoteOrderStoreDelegate {
-public:
-    void finishedUploadQuoteOrdersMessage(
-        const std::optional<std::string>& status, const std::optional<std::string>&) override
-    {
-        uploads.push_back(status.value_or("<none>"));
-    }
-    void finishedSyncHistoryQuoteOrdersMessage(
-        const std::optional<std::string>&, const std::optional<std::string>&) override
-    {
-    }
-    void popSelfView() override { }
-    void updateCustomerIdNewId(int, int) override { }
-    std::vector<std::string> uploads;
-};
-
 class BadDay : public SessionRoad, public ::testing::WithParamInterface<BadDayCase> {
 protected:
     void SetUp() override

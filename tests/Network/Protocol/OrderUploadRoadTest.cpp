@@ -14,24 +14,6 @@
 
 namespace {
 
-class UploadRecorder : public QuoteOrderStoreDelegate {
-public:
-    void finishedUploadQuoteOrdersMessage(
-        const std::optional<std::string>& status, const std::optional<std::string>&) override
-    {
-        uploads.push_back(status.value_or("<none>"));
-    }
-    void finishedSyncHistoryQuoteOrdersMessage(
-        const std::optional<std::string>& status, const std::optional<std::string>&) override
-    {
-        histories.push_back(status.value_or("<none>"));
-    }
-    void popSelfView() override { }
-    void updateCustomerIdNewId(int, int) override { }
-    std::vector<std::string> uploads;
-    std::vector<std::string> histories;
-};
-
 class OrderUploadRoad : public SessionRoad {
 protected:
     void SetUp() override

@@ -7,6 +7,7 @@
 // and recorders for the frame's wait box and skin unpacking and for the two
 // delegates (the welcome screen's and the synchronisation screen's).
 
+#include "Classes/Frame/QuoteOrderStoreDelegate.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/SessionServices.h"
@@ -52,6 +53,26 @@ public:
     };
     std::vector<std::string> events;
     std::vector<Progress> progress_;
+};
+
+// What the order store tells its screen: the status of each upload and
+// history page, in order.
+class UploadRecorder : public QuoteOrderStoreDelegate {
+public:
+    void finishedUploadQuoteOrdersMessage(
+        const std::optional<std::string>& status, const std::optional<std::string>&) override
+    {
+        uploads.push_back(status.value_or("<none>"));
+    }
+    void finishedSyncHistoryQuoteOrdersMessage(
+        const std::optional<std::string>& status, const std::optional<std::string>&) override
+    {
+        histories.push_back(status.value_or("<none>"));
+    }
+    void popSelfView() override { }
+    void updateCustomerIdNewId(int, int) override { }
+    std::vector<std::string> uploads;
+    std::vector<std::string> histories;
 };
 
 class SessionRoad : public ::testing::Test {
