@@ -176,6 +176,8 @@ public:
 
 private:
     class ProductBatches;
+    // Asks for the product tables, stored in batches as the reply is read.
+    void requestProductTables();
     // Saves the records `reply` holds, in the order the tables depend on one
     // another: with `whole` every table, otherwise only the product records,
     // which may come in batches. Clears `saved` when a save fails, and adds
@@ -185,6 +187,11 @@ private:
     std::vector<std::string>* listFor(int imageType);
     int wantedCountFor(int imageType) const;
     void endImagePhase();
+    // Clears a kind's list once all of it is in and goes on to the next kind.
+    void imagesDownloaded(int imageType);
+    // Makes the product pictures' thumbnails on the worker.
+    void startThumbnails();
+    float* progressFor(int imageType);
     int send(const std::shared_ptr<RequestInterfaceBase>& request);
     void setFlag(const std::string& key);
     void markSynced(const std::string& suffix);

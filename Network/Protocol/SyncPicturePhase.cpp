@@ -1,0 +1,175 @@
+#include "Network/Protocol/SyncModel.h"
+
+#include "Database/DataAccessManager.h"
+#include "Network/Protocol/RequestDownload.h"
+#include "Network/Protocol/SyncPhaseSupport.h"
+#include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/PerformRequests.h"
+
+#include <algorithm>
+
+// The pictures: the missing product images, icons and library covers, one
+// batch download per kind, each kind after the one before it.
+
+using namespace SyncPhaseSupport;
+
+void SyncModel::getProgressFile()
+{
+    addAllImageLists();
+    startDownloadProductImage(kProductImages);
+}
+
+void SyncModel::addAllImageLists()
+{
+    auto data = DataAccessManager::sharedDataModel();
+    ValueArray images = data->getPublishImages(true);
+    m_productImgCount = static_cast<int>(images.size() * 2);
+    const FolderNames productFolder(kProductImages);
+    for (const Value& entry : images) {
+        for (const char* key : { "imageFull", "imageThumb" }) {
+            const Value& name = entry[key];
+            if (name.isString() && isMissing(name.stringValue(), productFolder))
+                m_downloadRemotingPImgList.push_back(name.stringValue());
+        }
+    }
+    auto icons = data->getAllIconAddress();
+    m_iconImgCount = static_cast<int>(icons.size());
+    const FolderNames iconFolder(kIcons);
+    for (const auto& name : icons) {
+        if (isMissing(name, iconFolder))
+            m_downloadRemotingPImgListIcon.push_back(name);
+    }
+    auto covers = data->getAllFilesImg();
+    m_libImgCount = static_cast<int>(covers.size());
+    const FolderNames coverFolder(kLibraryCovers);
+    for (const auto& name : covers) {
+        if (isMissing(name, coverFolder))
+            m_downloadRemotingPImgListLibimg.push_back(name);
+    }
+}
+
+std::vector<std::string>* SyncModel::listFor(int imageType)
+{
+    switch (imageType) {
+    case kProductImages:
+        return &m_downloadRemotingPImgList;
+    case kIcons:
+        return &m_downloadRemotingPImgListIcon;
+    case kLibraryCovers:
+        return &m_downloadRemotingPImgListLibimg;
+    default:
+        return nullptr;
+    }
+}
+
+int SyncModel::wantedCountFor(int imageType) const
+{
+    switch (imageType) {
+    case kProductImages:
+        return m_productImgCount;
+    case kIcons:
+        return m_iconImgCount;
+    case kLibraryCovers:
+        return m_libImgCount;
+    default:
+        return 0;
+    }
+}
+
+void SyncModel::startDownloadProductImage(int imageType)
+{
+    m_imageType = imageType;
+    continueDownloadImages();
+    auto* list = listFor(imageType);
+    if (!list)
+        return;
+    if (list->empty()) {
+        downloadimageFinished(imageType);
+        if (imageType == kProductImages)
+            startDownloadProductImage(kIcons);
+        else if (imageType == kIcons)
+            startDownloadProductImage(kLibraryCovers);
+        else
+            endImagePhase();
+        return;
+    }
+    auto request = std::make_shared<RequestDownload>();
+    request->imgType = imageType;
+    request->progressType = 2;
+    request->fileNameList = *list;
+    NSLog("the downloadId is %d", send(request));
+}
+
+void SyncModel::imagesDownloaded(int imageType)
+{
+    std::weak_ptr<SyncModel> weak = weak_from_this();
+    auto later = [this, weak](int next) {
+        PerformRequests::performAfterDelay(
+            this, "startDownloadProductImage",
+            [weak, next] {
+                if (auto strong = weak.lock())
+                    strong->startDownloadProductImage(next);
+            },
+            0.1);
+    };
+    switch (imageType) {
+    case kProductImages:
+        m_downloadRemotingPImgList.clear();
+        startThumbnails();
+        later(kIcons);
+        break;
+    case kIcons:
+        m_downloadRemotingPImgListIcon.clear();
+        later(kLibraryCovers);
+        break;
+    case kLibraryCovers:
+        m_downloadRemotingPImgListLibimg.clear();
+        endImagePhase();
+        break;
+    default:
+        break;
+    }
+}
+
+void SyncModel::endImagePhase()
+{
+    if (m_isCustomerOnShow)
+        getCustomerSync();
+    else
+        syncFinishedtype("product");
+}
+
+void SyncModel::downloadimageFinished(int imageType)
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->downloadimageFinished(imageType);
+}
+
+void SyncModel::downloadFileRespond(const std::shared_ptr<NetBaseRst>& reply)
+{
+    if (isSuccess(*reply))
+        return;
+    auto download = std::dynamic_pointer_cast<DownloadRst>(reply);
+    downloadimageFaildImageType(download ? download->fileName : std::nullopt, download ? download->type : m_imageType);
+}
+
+void SyncModel::downloadimageFaildImageType(const std::optional<std::string>& fileName, int imageType)
+{
+    std::string name = fileName.value_or(std::string());
+    if (std::find(m_retryImageArry.begin(), m_retryImageArry.end(), name) != m_retryImageArry.end())
+        return;
+    m_retryImageArry.push_back(name);
+    NSLog("the the file %@ can't be down!", name);
+    retryDownloadImageImageType(fileName, imageType);
+}
+
+void SyncModel::retryDownloadImageImageType(const std::optional<std::string>& fileName, int imageType)
+{
+    if (!fileName)
+        return;
+    auto request = std::make_shared<RequestDownload>();
+    request->imgType = imageType;
+    request->progressType = 2;
+    request->fileNameList = { *fileName };
+    NSLog("the downloadId is %d", send(request));
+}
