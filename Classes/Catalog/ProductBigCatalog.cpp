@@ -27,6 +27,10 @@ ProductBigCatalog::ProductBigCatalog(UITableViewCellStyle style, std::optional<s
     m_lbcount->setTextAlignment(UITextAlignmentRight);
     m_lbcount->setTextColor(UIColor::whiteColor());
     m_lbcount->setBackgroundColor(UIColor::clearColor());
+    // A large company's counts ("(100000)") are wider than the column: the
+    // figure shrinks to stay whole rather than lose its last digits.
+    m_lbcount->setAdjustsFontSizeToFitWidth(true);
+    m_lbcount->setMinimumFontSize(8);
     contentView()->addSubview(m_lbcount);
 
     m_imgline = std::make_shared<UIImageView>(CGRectMake(1, 60, 242, 2));

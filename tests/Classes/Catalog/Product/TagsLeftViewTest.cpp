@@ -8,6 +8,9 @@
 #include "Classes/Catalog/TagsLeftView.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UILabel.h"
+#include "Platform/UIKit/UIViewLayoutCheck.h"
+
+#include <numeric>
 
 namespace {
 
@@ -62,6 +65,19 @@ TEST_F(TagsLeftViewTest, NamesAreSortedOnceEachWithTheLaterRecordsCount)
 {
     EXPECT_EQ(rows(), (std::vector<std::string> { "A (2)", "a (0)", "b (3)" }));
     EXPECT_EQ(list->tableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)).size.height, 60);
+}
+
+TEST_F(TagsLeftViewTest, ALargeCompanysCountsStayWhole)
+{
+    std::vector<int> many(100000);
+    std::iota(many.begin(), many.end(), 1);
+    std::vector<int> more(1234567);
+    std::iota(more.begin(), more.end(), 1);
+    list->setDataArray({ tag(1, "all", std::move(many)), tag(2, "everything", std::move(more)) });
+    list->tableView()->layoutIfNeeded();
+    EXPECT_EQ(rows(), (std::vector<std::string> { "all (100000)", "everything (1234567)" }));
+    for (const auto& defect : UIViewFindLayoutDefects(*list))
+        ADD_FAILURE() << UIViewLayoutDefectDescription(defect);
 }
 
 TEST_F(TagsLeftViewTest, AChosenTagIsToldOnceUntilTheListIsGivenAgain)
