@@ -52,6 +52,9 @@ public:
     // The viewers: an office document in its preview, then the showroom video playing.
     void addViewerSteps();
 
+    // Texts cut, views over one another or too faint, other than the intended ones.
+    bool foundDefects() const { return m_layoutDefects + m_contrastDefects > 0; }
+
 private:
     struct Step {
         std::string picture;

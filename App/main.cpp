@@ -157,7 +157,10 @@ int main(int argc, char** argv)
         tour->start();
     }
 
-    const int status = UIApplicationMain(argc, argv, std::make_shared<CorvelleAppDelegate>());
+    int status = UIApplicationMain(argc, argv, std::make_shared<CorvelleAppDelegate>());
+    // A tour that found defects has failed, whatever else went well.
+    if (status == 0 && tour && tour->foundDefects())
+        status = 1;
     // The delegate and its window go before the process's static state does.
     UIApplication::resetSharedApplication();
 
