@@ -5,7 +5,7 @@
 #include "Database/ModelSupport.h"
 #include "Database/ProductModel.h"
 #include "Database/SessionRecord.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonWriter.h"
 #include "Platform/Foundation/NSDateFormatter.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/BlankText.h"

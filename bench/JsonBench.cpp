@@ -5,8 +5,8 @@
 // relative to RapidJSON's, by wall time and by the thread's CPU time, and the
 // decoding one the memory each tree holds.
 
-#include "Network/Protocol/QDJsonParser.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonParser.h"
+#include "JSON/QDJsonWriter.h"
 #include "bench/support/Rounds.h"
 
 #include <benchmark/benchmark.h>

@@ -8,9 +8,6 @@ set(_corvelle_dirs "")
 function(corvelle_subsystem name dir)
   set(_corvelle_dirs ${_corvelle_dirs} ${dir} PARENT_SCOPE)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  if(CORVELLE_EXCLUDE_${name})
-    list(FILTER _sources EXCLUDE REGEX "${CORVELLE_EXCLUDE_${name}}")
-  endif()
   if(NOT _sources)
     return()
   endif()
@@ -23,14 +20,13 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 
 corvelle_subsystem(CorvelleHTTP Network/HTTP)
-# The JSON codec is a library of its own: the protocol, the fuzz targets and
-# the fake server link it.
-file(GLOB _json_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Network/Protocol/QDJ*.cpp)
+# The JSON codec builds on Foundation alone: the fuzz targets, the JSON
+# benchmark and the fake server link it without the rest of the platform.
+file(GLOB _json_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/JSON/*.cpp)
 add_library(CorvelleJSON STATIC ${_json_sources})
 target_link_libraries(CorvelleJSON PUBLIC corvelle_options PlatformFoundation)
 target_link_libraries(Corvelle INTERFACE CorvelleJSON)
 corvelle_subsystem(CorvelleDatabase Database CorvelleHTTP CorvelleJSON PkgConfig::SQLITE3)
-set(CORVELLE_EXCLUDE_CorvelleProtocol "/QDJ[^/]*\\.cpp$")
 corvelle_subsystem(CorvelleProtocol Network/Protocol CorvelleDatabase)
 corvelle_subsystem(CorvelleFrame Classes/Frame CorvelleProtocol PkgConfig::MINIZIP)
 corvelle_subsystem(CorvelleLibrary Classes/Library CorvelleFrame)

@@ -2,8 +2,8 @@
 // which writes as the same text again. Read with one array member handed over
 // element by element, the text gives the same tree put back together, and
 // fails wherever the whole reading fails.
-#include "Network/Protocol/QDJsonParser.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonParser.h"
+#include "JSON/QDJsonWriter.h"
 
 #include <cstdint>
 #include <cstdio>

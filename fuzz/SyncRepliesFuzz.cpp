@@ -1,6 +1,6 @@
 // Whatever a table reply's content is, turning it into records either takes
 // it whole or refuses it and leaves the reply with no tables.
-#include "Network/Protocol/QDJsonParser.h"
+#include "JSON/QDJsonParser.h"
 #include "Network/Protocol/SyncTables.h"
 
 #include <cstdint>

@@ -13,8 +13,8 @@ it:
                              on Platform/Foundation
     Platform/UIKit           on Platform/ImageIO, QuartzCore, WebEngine
     Network/HTTP             on Platform
-    JSON codec               on Platform          (Network/Protocol/QDJ*)
-    Database                 on Network/HTTP, JSON codec
+    JSON                     on Platform/Foundation
+    Database                 on Network/HTTP, JSON
     Network/Protocol         on Database
     Classes/Frame            on Network/Protocol
     Classes/Library          on Classes/Frame
@@ -50,8 +50,8 @@ LAYERS = [
     ("Platform/WebEngine", r"Platform/WebEngine/", ["Platform/Foundation"]),
     ("Platform/UIKit", r"Platform/UIKit/", ["Platform/ImageIO", "Platform/QuartzCore", "Platform/WebEngine"]),
     ("Network/HTTP", r"Network/HTTP/", ["Platform"]),
-    ("JSON codec", r"Network/Protocol/QDJ[^/]*$", ["Platform"]),
-    ("Database", r"Database/", ["Network/HTTP", "JSON codec"]),
+    ("JSON", r"JSON/", ["Platform/Foundation"]),
+    ("Database", r"Database/", ["Network/HTTP", "JSON"]),
     ("Network/Protocol", r"Network/Protocol/", ["Database"]),
     ("Classes/Frame", r"Classes/Frame/", ["Network/Protocol"]),
     ("Classes/Library", r"Classes/Library/", ["Classes/Frame"]),
@@ -112,7 +112,7 @@ def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     allowed = allowed_layers()
     faults = []
-    for top in ("Platform", "Network", "Database", "Classes", "App"):
+    for top in ("Platform", "Network", "JSON", "Database", "Classes", "App"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for file in sorted(files):
                 if not file.endswith(SOURCE_SUFFIXES):

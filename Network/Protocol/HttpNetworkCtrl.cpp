@@ -4,7 +4,7 @@
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/MsgRequest.h"
 #include "Network/Protocol/NetworkModel.h"
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 #include "Network/Protocol/ServerInfo.h"
 #include "Platform/Foundation/NSFileManager.h"

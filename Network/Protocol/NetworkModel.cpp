@@ -3,7 +3,7 @@
 
 #include "Network/Protocol/HttpNetworkCtrl.h"
 #include "Network/Protocol/ProtocolServices.h"
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 #include "Network/Protocol/RequestDownload.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSString.h"

@@ -1,6 +1,6 @@
 #include "Network/Protocol/RequestBody.h"
 
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonWriter.h"
 
 bool RequestBody::addElemValueForKey(const std::optional<std::string>& value, const std::optional<std::string>& key)
 {

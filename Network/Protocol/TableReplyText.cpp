@@ -1,6 +1,6 @@
 #include "Network/Protocol/TableReplyText.h"
 
-#include "Network/Protocol/QDJsonParser.h"
+#include "JSON/QDJsonParser.h"
 
 namespace TableReplyText {
 

@@ -5,7 +5,7 @@
 
 #include "DatabaseFixture.h"
 
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 #include "Platform/Foundation/Format.h"
 
 #include <string>

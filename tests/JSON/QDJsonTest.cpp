@@ -1,4 +1,4 @@
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 
 #include <gtest/gtest.h>
 

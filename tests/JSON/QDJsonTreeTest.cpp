@@ -1,5 +1,5 @@
-#include "Network/Protocol/QDJsonParser.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonParser.h"
+#include "JSON/QDJsonWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FakeCompanyServer.h"
 
-#include "Network/Protocol/QDJsonParser.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonParser.h"
+#include "JSON/QDJsonWriter.h"
 #include "Platform/Foundation/Hashing.h"
 
 // The gzip coder of the HTTP library is compiled in only on request.

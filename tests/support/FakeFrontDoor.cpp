@@ -2,7 +2,7 @@
 
 #include "Network/Protocol/HttpNetworkCtrl.h"
 #include "Network/Protocol/NetworkModel.h"
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 #include "Platform/Foundation/PerformRequests.h"
 
 #include <gtest/gtest.h>

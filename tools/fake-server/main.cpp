@@ -5,7 +5,7 @@
 
 #include "FakeCompanyServer.h"
 
-#include "Network/Protocol/QDJsonParser.h"
+#include "JSON/QDJsonParser.h"
 
 #include <csignal>
 #include <cstdio>

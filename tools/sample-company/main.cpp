@@ -15,7 +15,7 @@
 #include "Database/DataAccessManager.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonWriter.h"
 #include "Network/Protocol/SessionCommands.h"
 #include "Network/Protocol/SyncCommands.h"
 #include "Network/Protocol/SyncModel.h"

@@ -7,7 +7,7 @@
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/MessageBox.h"
 #include "Network/Protocol/ProtocolServices.h"
-#include "Network/Protocol/QDJsonParser.h"
+#include "JSON/QDJsonParser.h"
 #include "Network/Protocol/SessionServices.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIAlertView.h"

@@ -1,5 +1,5 @@
 #include "support/FakeCompanyServer.h"
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

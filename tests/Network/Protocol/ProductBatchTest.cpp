@@ -12,7 +12,7 @@
 #include "Network/Protocol/SyncTables.h"
 #include "Network/Protocol/TableReplyText.h"
 #include "Platform/Foundation/NSUserDefaults.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonWriter.h"
 #include "support/ClockFixture.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "Network/Protocol/SessionDatabaseFixture.h"
 
 #include "Database/RecordRows.h"
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 #include "Network/Protocol/SyncCommands.h"
 #include "Platform/Foundation/Format.h"
 

@@ -1,6 +1,6 @@
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 #include "Network/Protocol/RequestBody.h"
 #include "Network/Protocol/RequestDownload.h"
 #include "Network/Protocol/SessionCommands.h"

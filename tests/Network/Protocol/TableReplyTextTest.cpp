@@ -5,7 +5,7 @@
 // Text of an unusual form may be left to the tree; text of the form servers
 // send must not be, or the large replies would still be held whole.
 
-#include "Network/Protocol/QDJSON.h"
+#include "JSON/QDJSON.h"
 #include "Network/Protocol/SyncCommands.h"
 #include "Network/Protocol/TableReplyText.h"
 #include "ProtocolTestServices.h"

@@ -1,6 +1,6 @@
-#include "Network/Protocol/QDJsonParser.h"
+#include "JSON/QDJsonParser.h"
 
-#include "Network/Protocol/QDJsonText.h"
+#include "JSON/QDJsonText.h"
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/TextEncoding.h"

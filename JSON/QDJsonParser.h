@@ -6,7 +6,7 @@
 // an integer, anything else a double. The text ends at its first zero byte.
 // Not safe for concurrent use; one instance serves any number of calls in turn.
 
-#include "Network/Protocol/QDJsonBase.h"
+#include "JSON/QDJsonBase.h"
 #include "Platform/Foundation/Value.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // '/' and non-ASCII pass unchanged. Booleans (and the one-byte char kind that
 // booleans share) write as true/false, other numbers as their plain text.
 
-#include "Network/Protocol/QDJsonBase.h"
+#include "JSON/QDJsonBase.h"
 #include "Platform/Foundation/Value.h"
 
 #include <optional>

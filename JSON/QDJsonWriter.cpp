@@ -1,6 +1,6 @@
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonWriter.h"
 
-#include "Network/Protocol/QDJsonText.h"
+#include "JSON/QDJsonText.h"
 
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NumberParsing.h"

@@ -5,8 +5,8 @@
 // parser and writer behind the helpers are for the main thread; other threads
 // make their own instances.
 
-#include "Network/Protocol/QDJsonParser.h"
-#include "Network/Protocol/QDJsonWriter.h"
+#include "JSON/QDJsonParser.h"
+#include "JSON/QDJsonWriter.h"
 
 class QDJSON : public QDJsonBase {
 public:

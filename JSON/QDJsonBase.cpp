@@ -1,4 +1,4 @@
-#include "Network/Protocol/QDJsonBase.h"
+#include "JSON/QDJsonBase.h"
 
 void QDJsonBase::addErrorWithCodeDescription(long code, std::string description)
 {
