@@ -3,8 +3,6 @@
 #include "Platform/UIKit/MovieStream.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
@@ -17,11 +15,6 @@ extern "C" {
 #include <thread>
 
 namespace {
-
-using MovieCodec::CodecCloser;
-using MovieCodec::FormatCloser;
-using MovieCodec::FrameCloser;
-using MovieCodec::PacketCloser;
 
 struct ScaleCloser {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
@@ -84,18 +77,16 @@ Data turned(const Data& pixels, size_t width, size_t height, int turns)
 
 }  // namespace
 
-struct MovieDecoder::Impl {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
-    std::unique_ptr<AVFrame, FrameCloser> frame;
-    std::unique_ptr<AVPacket, PacketCloser> packet;
+struct MovieDecoder::Impl : MovieCodec::OpenedStream {
+    explicit Impl(MovieCodec::OpenedStream opened)
+        : OpenedStream(std::move(opened))
+    {
+    }
+
     std::unique_ptr<SwsContext, ScaleCloser> scale;
-    int stream = -1;
-    double timeBase = 0;
     int turns = 0;
     std::optional<Picture> current;
     std::optional<Picture> next;
-    bool ended = false;
     size_t decoded = 0;
 
     CGImageRef convert()
@@ -124,7 +115,7 @@ struct MovieDecoder::Impl {
     // The next picture in decoding order, or nothing at the end of the stream.
     std::optional<Picture> decodeNext()
     {
-        while (MovieCodec::receiveFrame(*format, *codec, stream, *packet, *frame, ended)) {
+        while (receiveFrame()) {
             ++decoded;
             int64_t pts = frame->best_effort_timestamp;
             double time = pts == AV_NOPTS_VALUE ? (current ? current->time : 0) : static_cast<double>(pts) * timeBase;
@@ -138,12 +129,9 @@ struct MovieDecoder::Impl {
 
     void seekTo(double seconds)
     {
-        int64_t target = static_cast<int64_t>(seconds / timeBase);
-        av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(codec.get());
+        seek(seconds);
         current.reset();
         next.reset();
-        ended = false;
     }
 };
 
@@ -164,19 +152,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path)
     });
     if (!opened)
         return nullptr;
-    auto impl = std::make_unique<Impl>();
-    impl->format = std::move(opened->format);
-    impl->codec = std::move(opened->codec);
-    impl->stream = opened->stream;
-    AVStream* stream = impl->format->streams[impl->stream];
-    impl->turns = quarterTurns(stream);
-    impl->timeBase = av_q2d(stream->time_base);
-    if (impl->timeBase <= 0)
-        return nullptr;
-    impl->frame.reset(av_frame_alloc());
-    impl->packet.reset(av_packet_alloc());
-    if (!impl->frame || !impl->packet)
-        return nullptr;
+    auto impl = std::make_unique<Impl>(std::move(*opened));
+    impl->turns = quarterTurns(impl->format->streams[impl->stream]);
     return std::unique_ptr<MovieDecoder>(new MovieDecoder(std::move(impl)));
 }
 

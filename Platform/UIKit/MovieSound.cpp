@@ -5,8 +5,6 @@
 #include "Platform/Foundation/NSLog.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -19,11 +17,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-using MovieCodec::CodecCloser;
-using MovieCodec::FormatCloser;
-using MovieCodec::FrameCloser;
-using MovieCodec::PacketCloser;
 
 struct ResampleCloser {
     void operator()(SwrContext* s) const { swr_free(&s); }
@@ -43,18 +36,16 @@ bool soundSystemReady()
 
 }  // namespace
 
-struct MovieSound::Impl {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec;
-    std::unique_ptr<AVFrame, FrameCloser> frame;
-    std::unique_ptr<AVPacket, PacketCloser> packet;
+struct MovieSound::Impl : MovieCodec::OpenedStream {
+    explicit Impl(MovieCodec::OpenedStream opened)
+        : OpenedStream(std::move(opened))
+    {
+    }
+
     std::unique_ptr<SwrContext, ResampleCloser> resample;
-    int stream = -1;
-    double timeBase = 0;
     SDL_AudioDeviceID device = 0;
     int rate = 0;
     int channels = 0;
-    bool ended = false;
     // Movie time of the first sample queued since the last seek, and how many
     // sample frames were queued since.
     double base = 0;
@@ -108,7 +99,7 @@ struct MovieSound::Impl {
     // Decodes one more frame into the queue; false at the end of the stream.
     bool decodeOne()
     {
-        if (!MovieCodec::receiveFrame(*format, *codec, stream, *packet, *frame, ended))
+        if (!receiveFrame())
             return false;
         queueFrame();
         av_frame_unref(frame.get());
@@ -128,17 +119,8 @@ std::unique_ptr<MovieSound> MovieSound::open(const std::string& path)
     auto opened = MovieCodec::openBestStream(path, AVMEDIA_TYPE_AUDIO);
     if (!opened)
         return nullptr;
-    auto impl = std::make_unique<Impl>();
-    impl->format = std::move(opened->format);
-    impl->codec = std::move(opened->codec);
-    impl->stream = opened->stream;
-    AVStream* stream = impl->format->streams[impl->stream];
-    impl->timeBase = av_q2d(stream->time_base);
-    if (impl->timeBase <= 0 || impl->codec->sample_rate <= 0 || impl->codec->ch_layout.nb_channels <= 0)
-        return nullptr;
-    impl->frame.reset(av_frame_alloc());
-    impl->packet.reset(av_packet_alloc());
-    if (!impl->frame || !impl->packet || !soundSystemReady())
+    auto impl = std::make_unique<Impl>(std::move(*opened));
+    if (impl->codec->sample_rate <= 0 || impl->codec->ch_layout.nb_channels <= 0 || !soundSystemReady())
         return nullptr;
 
     SDL_AudioSpec want {}, have {};
@@ -191,11 +173,8 @@ void MovieSound::seek(double seconds)
 {
     auto& s = *m_impl;
     SDL_ClearQueuedAudio(s.device);
-    int64_t target = static_cast<int64_t>(seconds / s.timeBase);
-    av_seek_frame(s.format.get(), s.stream, target, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(s.codec.get());
+    s.seek(seconds);
     swr_init(s.resample.get());
-    s.ended = false;
     s.base = seconds;
     s.queued = 0;
     s.dropBefore = seconds;

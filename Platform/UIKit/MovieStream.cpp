@@ -25,27 +25,41 @@ std::optional<OpenedStream> openBestStream(
         tune(*opened.codec);
     if (avcodec_open2(opened.codec.get(), decoder, nullptr) < 0)
         return std::nullopt;
+    opened.timeBase = av_q2d(format->streams[opened.stream]->time_base);
+    if (opened.timeBase <= 0)
+        return std::nullopt;
+    opened.frame.reset(av_frame_alloc());
+    opened.packet.reset(av_packet_alloc());
+    if (!opened.frame || !opened.packet)
+        return std::nullopt;
     return opened;
 }
 
-bool receiveFrame(
-    AVFormatContext& format, AVCodecContext& codec, int stream, AVPacket& packet, AVFrame& frame, bool& ended)
+bool OpenedStream::receiveFrame()
 {
     for (;;) {
-        int got = avcodec_receive_frame(&codec, &frame);
+        int got = avcodec_receive_frame(codec.get(), frame.get());
         if (got == 0)
             return true;
         if (got == AVERROR_EOF || ended || got != AVERROR(EAGAIN))
             return false;
-        if (av_read_frame(&format, &packet) < 0) {
+        if (av_read_frame(format.get(), packet.get()) < 0) {
             ended = true;
-            avcodec_send_packet(&codec, nullptr);
+            avcodec_send_packet(codec.get(), nullptr);
             continue;
         }
-        if (packet.stream_index == stream)
-            avcodec_send_packet(&codec, &packet);
-        av_packet_unref(&packet);
+        if (packet->stream_index == stream)
+            avcodec_send_packet(codec.get(), packet.get());
+        av_packet_unref(packet.get());
     }
+}
+
+void OpenedStream::seek(double seconds)
+{
+    int64_t target = static_cast<int64_t>(seconds / timeBase);
+    av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec.get());
+    ended = false;
 }
 
 }  // namespace MovieCodec
