@@ -1,6 +1,7 @@
 #include "ScreenTest.h"
 #include "TestDesktop.h"
 
+#include "Classes/Frame/TabBarItemButton.h"
 #include "Platform/Foundation/AppEnvironment.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -27,6 +28,10 @@ void ScreenTest::SetUp()
 
 void ScreenTest::TearDown()
 {
+    appDriver.reset();
+    if (app)
+        app->window()->setRootViewController(nullptr);
+    app.reset();
     drainMainRunLoop();
     if (window)
         window->setRootViewController(nullptr);
@@ -46,6 +51,44 @@ void ScreenTest::showRoot(const std::shared_ptr<UIViewController>& controller)
 {
     window->setRootViewController(controller);
     driver->settle();
+}
+
+void ScreenTest::signIn(const std::string& client, const std::string& account, int loginType)
+{
+    auto session = LoginMode::sharedInstance();
+    session->setClientID(client);
+    session->setAcountID(account);
+    session->setLoginType(loginType);
+}
+
+void ScreenTest::startApplication()
+{
+    app = std::make_shared<CorvelleAppDelegate>();
+    UIApplication::sharedApplication()->setDelegate(app);
+    UIApplication::sharedApplication()->launch();
+    appDriver = std::make_unique<UIDriver>(app->window());
+}
+
+void ScreenTest::launch()
+{
+    startApplication();
+    appDriver->settle();
+}
+
+void ScreenTest::showMain(long tab)
+{
+    startApplication();
+    // The welcome screen hands over before anything of its own has run.
+    app->showMainController();
+    appDriver->settle();
+    appDriver->advance(0.5);
+    if (tab == UITabBarControllerExt::TabHome)
+        return;
+    auto bar = app->tabBarController();
+    ASSERT_TRUE(bar);
+    ASSERT_LT(static_cast<size_t>(tab), bar->itmeButtonArray().size());
+    appDriver->tap(bar->itmeButtonArray()[static_cast<size_t>(tab)]);
+    appDriver->advance(0.5);
 }
 
 void ScreenTest::useLanguageTables(const ValueDictionary& english, const ValueDictionary& chinese)

@@ -17,7 +17,6 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/UIKit/UIAlertView.h"
-#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIDesktopWindow.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIKeyboard.h"
@@ -256,15 +255,7 @@ protected:
             addPrice(id, 10 + id);
             file(id, 0);
         }
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        app->showMainController();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
-        appDriver->advance(0.5);
-        appDriver->tap(app->tabBarController()->catalogBtn());
-        appDriver->advance(0.5);
+        showMain(UITabBarControllerExt::TabCatalog);
         auto navigation
             = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
         ASSERT_TRUE(navigation);
@@ -276,17 +267,11 @@ protected:
     void TearDown() override
     {
         desk.reset();
-        appDriver.reset();
         catalogue.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
         CatalogTest::TearDown();
     }
     std::shared_ptr<UITextField> searchField() const { return catalogue->searchBar()->searchField(); }
 
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
     std::shared_ptr<CatalogViewController> catalogue;
     std::unique_ptr<Desk> desk;
 };

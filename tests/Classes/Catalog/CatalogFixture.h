@@ -25,9 +25,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("Acme"));
-        session->setAcountID(std::string("sales01"));
+        signIn("Acme", "sales01");
         // Every module on, the quote orders included, so tiles offer their add buttons.
         ConfigManager::sharedInstance()->setModelDescArray(std::vector<std::string>(7, "1"));
         data = DataAccessManager::sharedDataModel();

@@ -74,16 +74,8 @@ protected:
         row->desc = leftPanel;
         ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { row }));
         ConfigManager::sharedInstance()->setModelDescArray(std::vector<std::string>(7, "1"));
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        app->showMainController();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
-        appDriver->advance(0.5);
+        showMain(UITabBarControllerExt::TabCatalog);
         bar = app->tabBarController();
-        appDriver->tap(bar->catalogBtn());
-        appDriver->advance(0.5);
         auto navigation = std::dynamic_pointer_cast<UINavigationController>(bar->selectedViewController());
         ASSERT_TRUE(navigation);
         catalogue = std::dynamic_pointer_cast<CatalogViewController>(navigation->topViewController());
@@ -92,12 +84,8 @@ protected:
 
     void TearDown() override
     {
-        appDriver.reset();
         catalogue.reset();
         bar.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
         CatalogTest::TearDown();
     }
 
@@ -122,8 +110,6 @@ protected:
             catalogue->grid()->productShowView()->cellForItemAtIndex(static_cast<NSUInteger>(index)));
     }
 
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
     std::shared_ptr<UITabBarControllerExt> bar;
     std::shared_ptr<CatalogViewController> catalogue;
 };

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        auto session = LoginMode::sharedInstance();
-        session->setClientID("Acme");
-        session->setAcountID("sales01");
+        signIn("Acme", "sales01");
         CustomerSeed::standardFields();
     }
 

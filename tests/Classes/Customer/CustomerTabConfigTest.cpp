@@ -5,7 +5,6 @@
 #include "Classes/Frame/QuoteOrderStore.h"
 #include "Database/ConfigManager.h"
 #include "Network/Protocol/LoginMode.h"
-#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "support/ScreenTest.h"
 
@@ -20,25 +19,18 @@ std::vector<std::string> modules(bool customers) { return { "1", "1", customers 
 TEST_F(CustomerTabConfigTest, TheMainScreenTellsTheOrderStoreWhetherCustomersArePicked)
 {
     for (bool customers : { false, true }) {
-        auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("acme"));
-        session->setAcountID(std::string("ann"));
-        session->setLoginType(LoginMode::kLoginTypeOffline);
+        signIn("acme", "ann", LoginMode::kLoginTypeOffline);
         // The store is made under the opposite switch; the tab bar's call brings it in step.
         ConfigManager::sharedInstance()->setModelDescArray(modules(!customers));
         auto store = QuoteOrderStore::sharedQuoteOrderStore();
         ASSERT_EQ(store->isCustomerOnShow, !customers);
         ConfigManager::sharedInstance()->setModelDescArray(modules(customers));
 
-        auto app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        app->showMainController();
-        driver->settle();
-        driver->advance(0.5);
+        showMain();
         EXPECT_EQ(store->isCustomerOnShow, customers) << customers;
 
         app->window()->setRootViewController(nullptr);
+        app.reset();
         resetProcessState();
     }
 }

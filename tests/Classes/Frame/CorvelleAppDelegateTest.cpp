@@ -32,23 +32,9 @@ namespace {
 
 class CorvelleAppDelegateTest : public ScreenTest {
 protected:
-    // Launches the application as the process entry does, and drives its window.
-    std::shared_ptr<CorvelleAppDelegate> launch()
-    {
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
-        return app;
-    }
     void TearDown() override
     {
         SCNetworkReachability::setInjectedFlags(std::nullopt);
-        appDriver.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
         ScreenTest::TearDown();
     }
     std::shared_ptr<NSUserDefaults> defaults() const { return NSUserDefaults::standardUserDefaults(); }
@@ -61,9 +47,6 @@ protected:
         return NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue();
     }
     std::shared_ptr<UIAlertView> alert() const { return appDriver->visibleAlert(); }
-
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
 };
 
 TEST_F(CorvelleAppDelegateTest, FirstLaunchWritesDefaultsMovesFoldersAndShowsTheWelcomeScreen)
@@ -177,10 +160,7 @@ TEST_F(CorvelleAppDelegateTest, ReachabilityPostsConnectAndTellsTheSessionWhethe
 TEST_F(CorvelleAppDelegateTest, LockedUserReplyAlertsAndLogsOut)
 {
     launch();
-    auto session = LoginMode::sharedInstance();
-    session->setClientID(std::string("acme"));
-    session->setAcountID(std::string("ann"));
-    session->setLoginType(LoginMode::kLoginTypeOnline);
+    signIn("acme", "ann");
     app->showMainController();
     appDriver->settle();
     ASSERT_TRUE(app->tabBarController());

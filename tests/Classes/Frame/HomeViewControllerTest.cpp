@@ -1,4 +1,3 @@
-#include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/HomeViewController.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/LanguageManager.h"
@@ -8,9 +7,9 @@
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/SyncModel.h"
 #include "Platform/Foundation/NSUserDefaults.h"
-#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIPopoverController.h"
 #include "Platform/QuartzCore/CALayer.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 #include "support/ScreenTest.h"
@@ -24,33 +23,17 @@ namespace {
 // which the application delegate shows after sign-in.
 class HomeScreenTest : public ScreenTest {
 protected:
-    void signIn(int loginType, bool needUpdate = false, bool mobile = false)
+    // Signs in as the welcome screen leaves things, then shows the main screen.
+    void showHome(int loginType, bool needUpdate = false, bool mobile = false)
     {
+        signIn("acme", "ann", loginType);
         auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("acme"));
-        session->setAcountID(std::string("ann"));
-        session->setLoginType(loginType);
         session->setNeedUpdate(needUpdate);
         session->setIsNotWifi(mobile);
         session->setCompanyLink(std::string("www.acme-sales.example"));
         ConfigManager::sharedInstance()->setModelDescArray(
             std::vector<std::string> { "1", "1", "1", "0", "1", "1", "1" });
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        // Launch resets nothing of the session; the welcome screen hands over.
-        app->showMainController();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
-        appDriver->advance(0.5);
-    }
-    void TearDown() override
-    {
-        appDriver.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
-        ScreenTest::TearDown();
+        showMain();
     }
     std::shared_ptr<HomeViewController> home() const
     {
@@ -63,16 +46,13 @@ protected:
             return std::nullopt;
         return item->badgeLabel()->text();
     }
-
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
 };
 
 TEST_F(HomeScreenTest, CompanyLinkOpensWithHttpOnlyWhenItHasNoScheme)
 {
     ScopedTestApplication browser;
     ASSERT_TRUE(browser.installed()) << browser.error();
-    signIn(LoginMode::kLoginTypeOnline);
+    showHome(LoginMode::kLoginTypeOnline);
     auto link = home()->linklblWebsite();
     ASSERT_TRUE(link);
     EXPECT_FALSE(link->isHidden());
@@ -110,7 +90,7 @@ TEST_F(HomeScreenTest, CompanyLinkOpensWithHttpOnlyWhenItHasNoScheme)
 
 TEST_F(HomeScreenTest, UpdateOfferOnMobileNetworkDeclinedLeavesTheBadge)
 {
-    signIn(LoginMode::kLoginTypeOnline, true, true);
+    showHome(LoginMode::kLoginTypeOnline, true, true);
     EXPECT_TRUE(SyncModel::sharedInstance()->needUpdate());
     ASSERT_TRUE(appDriver->visibleAlert());
     EXPECT_EQ(appDriver->visibleAlert()->message(), text("HAVEUPDATE"));
@@ -130,7 +110,7 @@ TEST_F(HomeScreenTest, UpdateOfferOnMobileNetworkDeclinedLeavesTheBadge)
 
 TEST_F(HomeScreenTest, UpdateOfferAcceptedOpensTheSynchronisationTab)
 {
-    signIn(LoginMode::kLoginTypeOnline, true, false);
+    showHome(LoginMode::kLoginTypeOnline, true, false);
     ASSERT_TRUE(appDriver->tapAlertButton(text("UPDATE_YES")));
     appDriver->advance(0.2);
     EXPECT_EQ(app->tabBarController()->selectedIndex(), UITabBarControllerExt::TabSync);
@@ -139,14 +119,14 @@ TEST_F(HomeScreenTest, UpdateOfferAcceptedOpensTheSynchronisationTab)
 
 TEST_F(HomeScreenTest, OfflineSignInNeverOffersTheUpdate)
 {
-    signIn(LoginMode::kLoginTypeOffline, true);
+    showHome(LoginMode::kLoginTypeOffline, true);
     EXPECT_FALSE(appDriver->visibleAlert());
     EXPECT_FALSE(home()->helpPopController());
 }
 
 TEST_F(HomeScreenTest, DemoSignInShowsTheLogoutHintOncePerDeviceAndNoUpdateOffer)
 {
-    signIn(LoginMode::kLoginTypeDemo, true);
+    showHome(LoginMode::kLoginTypeDemo, true);
     EXPECT_FALSE(appDriver->visibleAlert());
     auto pop = home()->helpPopController();
     ASSERT_TRUE(pop);

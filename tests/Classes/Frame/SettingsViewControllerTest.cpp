@@ -33,22 +33,13 @@ class SettingsScreenTest : public ScreenTest {
 protected:
     void openSettings(bool customersShown = true, int userAccess = 0)
     {
+        signIn("Acme", "ann");
         auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("Acme"));
-        session->setAcountID(std::string("ann"));
         session->setCompanyName(std::string("Acme Sales"));
-        session->setLoginType(LoginMode::kLoginTypeOnline);
         session->setUserAccess(userAccess);
         ConfigManager::sharedInstance()->setModelDescArray(
             std::vector<std::string> { "1", "1", customersShown ? "1" : "0", "0", "1", "1", "1" });
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        app->showMainController();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
-        appDriver->tap(app->tabBarController()->settingsBtn());
-        appDriver->advance(0.5);
+        showMain(UITabBarControllerExt::TabSettings);
         sheet = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->presentedViewController());
         ASSERT_TRUE(sheet);
         settings = std::dynamic_pointer_cast<SettingsViewController>(sheet->topViewController());
@@ -56,12 +47,8 @@ protected:
     }
     void TearDown() override
     {
-        appDriver.reset();
         settings.reset();
         sheet.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
         ScreenTest::TearDown();
     }
     std::vector<std::string> rowTitles(long section)
@@ -78,8 +65,6 @@ protected:
         return std::dynamic_pointer_cast<SettingsViewController>(sheet->topViewController());
     }
 
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
     std::shared_ptr<UINavigationController> sheet;
     std::shared_ptr<SettingsViewController> settings;
 };

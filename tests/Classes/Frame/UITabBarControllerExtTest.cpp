@@ -39,27 +39,14 @@ protected:
     // Signs in as the welcome screen leaves things, then shows the main screen.
     void showMain(std::vector<std::string> switches = { "1", "1", "1", "0", "1", "1", "1" })
     {
-        auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("acme"));
-        session->setAcountID(std::string("ann"));
-        session->setLoginType(LoginMode::kLoginTypeOnline);
+        signIn("acme", "ann");
         ConfigManager::sharedInstance()->setModelDescArray(std::move(switches));
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        app->showMainController();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
-        appDriver->advance(0.5);
+        ScreenTest::showMain();
         bar = app->tabBarController();
     }
     void TearDown() override
     {
-        appDriver.reset();
         bar.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
         ScreenTest::TearDown();
     }
     std::vector<CGFloat> shownButtonXs() const
@@ -78,8 +65,6 @@ protected:
     }
     void tapItem(long tag) { appDriver->tap(bar->itmeButtonArray().at(static_cast<size_t>(tag))); }
 
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
     std::shared_ptr<UITabBarControllerExt> bar;
 };
 
@@ -184,12 +169,7 @@ TEST_F(MainTabBarTest, TheServersConfigurationRowDecidesTheButtons)
     row->configType = "configuration";
     row->desc = "1,0,1,0,1,0,1";
     ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { row }));
-    app = std::make_shared<CorvelleAppDelegate>();
-    UIApplication::sharedApplication()->setDelegate(app);
-    UIApplication::sharedApplication()->launch();
-    app->showMainController();
-    appDriver = std::make_unique<UIDriver>(app->window());
-    appDriver->settle();
+    ScreenTest::showMain();
     bar = app->tabBarController();
     bar->loadByConfig();
     std::vector<long> shown;
@@ -203,12 +183,7 @@ TEST_F(MainTabBarTest, TheServersConfigurationRowDecidesTheButtons)
 TEST_F(MainTabBarTest, WithoutAConfigurationOnlySettingsShows)
 {
     LoginMode::sharedInstance()->setClientID(std::string("acme"));
-    app = std::make_shared<CorvelleAppDelegate>();
-    UIApplication::sharedApplication()->setDelegate(app);
-    UIApplication::sharedApplication()->launch();
-    app->showMainController();
-    appDriver = std::make_unique<UIDriver>(app->window());
-    appDriver->settle();
+    ScreenTest::showMain();
     bar = app->tabBarController();
     EXPECT_EQ(shownButtonXs(), (std::vector<CGFloat> { 320 }));
     EXPECT_FALSE(bar->settingsBtn()->isHidden());

@@ -88,8 +88,6 @@ protected:
     }
 
     FakeCompanyServer server;
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
 };
 
 TEST_F(WelcomeRoadTest, SignInFromTheFormThenSynchroniseThenTheShortcutAfterLogOut)

@@ -50,9 +50,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("Acme"));
-        session->setAcountID(std::string("sales01"));
+        signIn("Acme", "sales01");
         data = DataAccessManager::sharedDataModel();
         db = SQLDatabase::sharedDataBase();
         ASSERT_TRUE(db);

@@ -3,7 +3,6 @@
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
-#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UILabel.h"
 
 namespace {
@@ -209,10 +208,7 @@ TEST_F(QuoteOrderStoreTest, CopyingStoresANewOrderWithTheSameLines)
 
 TEST_F(QuoteOrderStoreTest, ANewLineSetsTheOrderTabsBadgeAndAMergeLeavesIt)
 {
-    auto app = std::make_shared<CorvelleAppDelegate>();
-    UIApplication::sharedApplication()->setDelegate(app);
-    UIApplication::sharedApplication()->launch();
-    app->showMainController();
+    showMain();
     auto badge = [&] { return app->tabBarController()->quoteOrderBtn()->badgeLabel()->text(); };
     store->addToOrder(product(7, 1));
     EXPECT_EQ(badge(), "1");

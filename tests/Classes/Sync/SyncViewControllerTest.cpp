@@ -35,11 +35,9 @@ protected:
     // Modules: catalogue, customers, library on or off.
     void signedIn(int loginType, bool catalogue = true, bool customers = true, bool library = true, bool mobile = false)
     {
+        signIn("ACME", "sales1", loginType);
         auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("ACME"));
-        session->setAcountID(std::string("sales1"));
         session->setPassword(std::string("secret"));
-        session->setLoginType(loginType);
         session->setIsNotWifi(mobile);
         auto on = [](bool b) { return std::string(b ? "1" : "0"); };
         ConfigManager::sharedInstance()->setModelDescArray(
@@ -64,11 +62,11 @@ protected:
         frontDoor->replyTo(kSyncCustomer, FakeFrontDoor::envelope("200", "[[],[],[],[]]"), 0.5);
         frontDoor->replyTo(kSyncFinished, FakeFrontDoor::envelope("200"), 0.5);
     }
-    std::shared_ptr<CorvelleAppDelegate> installApp()
+    // An application delegate, not launched, for what the screen asks of the application.
+    void installApp()
     {
-        auto app = std::make_shared<CorvelleAppDelegate>();
+        app = std::make_shared<CorvelleAppDelegate>();
         UIApplication::sharedApplication()->setDelegate(app);
-        return app;
     }
 
     std::shared_ptr<SyncViewController> screen;
@@ -260,7 +258,7 @@ TEST_F(SyncScreenTest, TheAutomaticStartRunsOnlyWhenAnUpdateIsDueAndNeverAsks)
 
 TEST_F(SyncScreenTest, ARefusedReLoginOffersToSignInAgain)
 {
-    auto app = installApp();
+    installApp();
     signedIn(LoginMode::kLoginTypeOffline, false, true, false);
     frontDoor->replyTo(
         kLogin, R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 0.5);
@@ -294,7 +292,7 @@ TEST_F(SyncScreenTest, ARefusedReLoginOffersToSignInAgain)
 
 TEST_F(SyncScreenTest, InterruptionsTellTheEnginesMessage)
 {
-    auto app = installApp();
+    installApp();
     signedIn(LoginMode::kLoginTypeOnline, false, true, false);
     show();
     // The reply's status picks the message; "101" (the session ended) offers the log-out.

@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        auto session = LoginMode::sharedInstance();
-        session->setClientID("Acme");
-        session->setAcountID("sales01");
+        signIn("Acme", "sales01");
         ProductSeed::db();
         // Every module on, the quote orders among them, as the sign-in's configuration gives it.
         auto row = std::make_shared<ConfigEntity>();

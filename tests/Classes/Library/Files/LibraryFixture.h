@@ -23,11 +23,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        auto session = LoginMode::sharedInstance();
-        session->setClientID("ACME");
-        session->setAcountID("sales1");
-        session->setLoginType(LoginMode::kLoginTypeOnline);
-        session->setIsNotWifi(false);
+        signIn("ACME", "sales1");
+        LoginMode::sharedInstance()->setIsNotWifi(false);
     }
 
     struct FileRow {

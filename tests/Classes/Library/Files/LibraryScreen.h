@@ -55,30 +55,12 @@ protected:
             DataAccessManager::sharedDataModel()->saveToDatabaseLibraryFavoriteName(1, std::string("catalogue.pdf")));
     }
 
-    void TearDown() override
-    {
-        appDriver.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
-        LibraryFixture::TearDown();
-    }
-
     // The main screen with the library tab chosen.
     void showLibrary()
     {
         ConfigManager::sharedInstance()->setModelDescArray(
             std::vector<std::string> { "1", "1", "1", "0", "1", "1", "1" });
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        app->showMainController();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
-        appDriver->advance(0.5);
-        app->tabBarController()->selectTab(UITabBarControllerExt::TabSalesLibrary);
-        appDriver->settle();
-        appDriver->advance(0.5);
+        showMain(UITabBarControllerExt::TabSalesLibrary);
     }
 
     std::shared_ptr<SaleslibraryController> frame() const
@@ -160,7 +142,4 @@ protected:
     {
         return view->image() && view->image() == UIImage::imageNamed(name);
     }
-
-    std::shared_ptr<CorvelleAppDelegate> app;
-    std::unique_ptr<UIDriver> appDriver;
 };

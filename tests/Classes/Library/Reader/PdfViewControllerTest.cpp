@@ -128,14 +128,15 @@ TEST_F(ReaderTest, LinksJumpToPagesAndOpenOnlyWebAndMailAddresses)
     ScopedTestApplication browser;
     ASSERT_TRUE(browser.installed()) << browser.error();
     open(writePdf(pdf), 1);
-    auto app = UIApplication::sharedApplication();
-    size_t opened = app->openedURLs().size();
+    auto application = UIApplication::sharedApplication();
+    size_t opened = application->openedURLs().size();
 
     tapAndSettle(onPage(1, 150, 325));
     tapAndSettle(onPage(1, 150, 525));
     tapAndSettle(onPage(1, 350, 525));
     tapAndSettle(onPage(1, 350, 325));
-    std::vector<std::string> urls(app->openedURLs().begin() + static_cast<long>(opened), app->openedURLs().end());
+    std::vector<std::string> urls(
+        application->openedURLs().begin() + static_cast<long>(opened), application->openedURLs().end());
     EXPECT_EQ(urls, (std::vector<std::string> { "http://www.example.com", "mailto:sales@example.com" }));
     EXPECT_EQ(browser.waitForArguments(2), urls);
     EXPECT_TRUE(logged("refused to open link file:///etc/passwd"));

@@ -509,7 +509,7 @@ TEST_F(OfficeViewerTest, OneConverterServesEveryDocumentUntilLogOut)
     driver->advance(1);
 
     // Log-out ends it, the suite with it.
-    auto app = std::make_shared<CorvelleAppDelegate>();
+    app = std::make_shared<CorvelleAppDelegate>();
     UIApplication::sharedApplication()->setDelegate(app);
     UIApplication::sharedApplication()->launch();
     app->showLoginPage();

@@ -34,9 +34,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        auto session = LoginMode::sharedInstance();
-        session->setClientID(std::string("Acme"));
-        session->setAcountID(std::string("sales01"));
+        signIn("Acme", "sales01");
         data = DataAccessManager::sharedDataModel();
         order = std::make_shared<QuoteOrderEntity>();
         order->number = "A-1001";
