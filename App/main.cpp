@@ -6,9 +6,9 @@
 // the home, and to the terminal too with --verbose (or CORVELLE_VERBOSE=1).
 
 #include "App/Composition.h"
-#include "App/DemoTour.h"
-#include "App/OrderRoadTour.h"
-#include "App/SessionTour.h"
+#include "App/Tour/DemoTour.h"
+#include "App/Tour/OrderRoadTour.h"
+#include "App/Tour/SessionTour.h"
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Network/Protocol/ServerInfo.h"
 #include "Platform/Foundation/AppEnvironment.h"

@@ -1,8 +1,8 @@
-#include "App/OrderRoadTour.h"
+#include "App/Tour/OrderRoadTour.h"
 
-#include "App/DemoTour.h"
-#include "App/SessionTour.h"
-#include "App/TourSignatureCheck.h"
+#include "App/Tour/DemoTour.h"
+#include "App/Tour/SessionTour.h"
+#include "App/Tour/TourSignatureCheck.h"
 #include "Classes/Catalog/CatalogViewController.h"
 #include "Classes/Catalog/DetailCell.h"
 #include "Classes/Catalog/DetailViewController.h"

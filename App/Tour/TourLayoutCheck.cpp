@@ -1,4 +1,4 @@
-#include "App/TourLayoutCheck.h"
+#include "App/Tour/TourLayoutCheck.h"
 
 #include "Platform/UIKit/UIViewContrastCheck.h"
 #include "Platform/UIKit/UIViewLayoutCheck.h"

@@ -1,6 +1,6 @@
-#include "App/DemoTour.h"
+#include "App/Tour/DemoTour.h"
 
-#include "App/TourLayoutCheck.h"
+#include "App/Tour/TourLayoutCheck.h"
 
 #include "Classes/Catalog/CatalogViewController.h"
 #include "Classes/Catalog/InventoryViewController.h"

@@ -3,7 +3,7 @@
 // in Documents, as the brochure of the reader's steps is: the sample
 // company's files are only fetched when a person asks.
 
-#include "App/DemoTour.h"
+#include "App/Tour/DemoTour.h"
 
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/ZipWrapper.h"

@@ -1,4 +1,4 @@
-#include "App/TourSignatureCheck.h"
+#include "App/Tour/TourSignatureCheck.h"
 
 #include <cairo.h>
 #include <poppler.h>

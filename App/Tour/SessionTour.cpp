@@ -1,6 +1,6 @@
-#include "App/SessionTour.h"
+#include "App/Tour/SessionTour.h"
 
-#include "App/DemoTour.h"
+#include "App/Tour/DemoTour.h"
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/HomeViewController.h"
 #include "Classes/Frame/MessageBox.h"
