@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -403,6 +404,72 @@ void TextLayout::build(const AttributedText& text, const TextFont& defaultFont, 
     if (bounded)
         w = std::min(w, options.maxWidth);
     m_size = { w, fromPango(bottom) };
+}
+
+int TextLayout::layoutIndex(size_t index) const
+{
+    const char* text = pango_layout_get_text(m_layout);
+    size_t length = std::strlen(text);
+    index = std::min(index, length);
+    // Never inside a character: back to the start of the one it falls in.
+    while (index > 0 && index < length && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80)
+        --index;
+    return int(index);
+}
+
+CGRect TextLayout::caretRect(size_t index) const
+{
+    if (!m_layout)
+        return CGRectZero;
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_layout, layoutIndex(index), &strong, nullptr);
+    return CGRectMake(fromPango(strong.x), fromPango(strong.y), 0, fromPango(strong.height));
+}
+
+std::vector<CGRect> TextLayout::selectionRects(size_t from, size_t to) const
+{
+    std::vector<CGRect> rects;
+    if (!m_layout || from >= to)
+        return rects;
+    const int start = layoutIndex(from), end = layoutIndex(to);
+    if (start >= end)
+        return rects;
+    const int length = int(std::strlen(pango_layout_get_text(m_layout)));
+    PangoLayoutIter* it = pango_layout_get_iter(m_layout);
+    size_t shown = 0;
+    bool more = true;
+    while (more && shown < m_lines) {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        more = pango_layout_iter_next_line(it);
+        // A line owns what follows it up to the next one: its line end too.
+        int lineStart = line->start_index;
+        int lineEnd = more ? pango_layout_iter_get_line_readonly(it)->start_index : length;
+        ++shown;
+        if (end <= lineStart || start >= lineEnd)
+            continue;
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(line, start, end, &ranges, &count);
+        // The text's part and the reach to the far side come as separate
+        // ranges: ranges that touch are one stretch.
+        std::vector<std::pair<int, int>> stretches;
+        for (int i = 0; i < count; ++i)
+            if (ranges[2 * i + 1] > ranges[2 * i])
+                stretches.emplace_back(ranges[2 * i], ranges[2 * i + 1]);
+        g_free(ranges);
+        std::sort(stretches.begin(), stretches.end());
+        for (size_t i = 0; i < stretches.size(); ++i) {
+            auto [left, right] = stretches[i];
+            while (i + 1 < stretches.size() && stretches[i + 1].first <= right)
+                right = std::max(right, stretches[++i].second);
+            rects.push_back(
+                CGRectMake(fromPango(left), fromPango(logical.y), fromPango(right - left), fromPango(logical.height)));
+        }
+    }
+    pango_layout_iter_free(it);
+    return rects;
 }
 
 void TextLayout::draw(const CGContextRef& context, CGPoint origin) const

@@ -90,6 +90,17 @@ public:
     CGSize size() const { return m_size; }
     size_t lineCount() const { return m_lines; }
 
+    // Where a caret before byte `index` of the text stands, with the box's top
+    // left at 0,0: its x, the top of its line, no width, the line's height. An
+    // index after a line end stands at the start of the next line (empty or
+    // not); in right-to-left text the caret stands where the next character
+    // typed goes. An index past the text answers the text's end.
+    CGRect caretRect(size_t index) const;
+    // The rectangles covering bytes [from, to) of the text, in the same
+    // coordinates, one for each visual stretch of each line. A range that goes
+    // on past a line's end (its line end or a wrap) reaches the box's far side.
+    std::vector<CGRect> selectionRects(size_t from, size_t to) const;
+
     // Draws the shown lines with the box's top left at origin, in a user space
     // whose y runs downward. Runs without a colour take the context's fill colour.
     void draw(const CGContextRef& context, CGPoint origin) const;
@@ -100,6 +111,9 @@ public:
 private:
     void build(const AttributedText& text, const TextFont& defaultFont, const Options& options);
     void drawLines(const CGContextRef& context, CGPoint origin, bool yUp, CGAffineTransform textMatrix) const;
+
+    // A byte index into the laid-out text, on a character's start.
+    int layoutIndex(size_t index) const;
 
     _PangoLayout* m_layout = nullptr;
     size_t m_lines = 0;
