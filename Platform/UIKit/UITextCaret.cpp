@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UITextCaret.h"
 
 #include "Platform/Foundation/NSString.h"
+#include "Platform/UIKit/UIColor.h"
 
 #include <algorithm>
 
@@ -38,6 +39,16 @@ size_t charactersBetween(const std::string& text, size_t from, size_t to)
 }
 
 }  // namespace
+
+std::shared_ptr<UIColor> UITextCaret::caretColor()
+{
+    return UIColor::colorWithRedGreenBlueAlpha(0.26f, 0.42f, 0.95f, 1);
+}
+
+std::shared_ptr<UIColor> UITextCaret::selectionColor()
+{
+    return UIColor::colorWithRedGreenBlueAlpha(0.26f, 0.42f, 0.95f, 0.3f);
+}
 
 size_t previousCharacterBoundary(const std::string& text, size_t at)
 {

@@ -5,14 +5,23 @@
 // character's boundary. Typing replaces the selection; with none it goes in
 // at the caret.
 
+#include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/Foundation/NSRange.h"
 #include "Platform/UIKit/UIResponder.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+class UIColor;
 
 class UITextCaret {
 public:
+    // How a caret and a selection look in every text input.
+    static constexpr CGFloat kWidth = 2;
+    static std::shared_ptr<UIColor> caretColor();
+    static std::shared_ptr<UIColor> selectionColor();
+
     size_t caret() const { return m_caret; }
     size_t anchor() const { return m_anchor; }
     size_t start() const { return m_caret < m_anchor ? m_caret : m_anchor; }

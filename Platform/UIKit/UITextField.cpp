@@ -348,11 +348,11 @@ void UITextField::drawRect(CGRect)
         };
         if (m_caret.hasSelection() && !placeholder) {
             CGFloat from = xAt(m_caret.start()), to = xAt(m_caret.end());
-            UIColor::colorWithRedGreenBlueAlpha(0.26f, 0.42f, 0.95f, 0.3f)->setFill();
+            UITextCaret::selectionColor()->setFill();
             CGContextFillRect(c, CGRectMake(from, y, to - from, h));
         } else {
-            UIColor::colorWithRedGreenBlueAlpha(0.26f, 0.42f, 0.95f, 1)->setFill();
-            CGContextFillRect(c, CGRectMake(xAt(m_caret.caret()), y, 2, h));
+            UITextCaret::caretColor()->setFill();
+            CGContextFillRect(c, CGRectMake(xAt(m_caret.caret()), y, UITextCaret::kWidth, h));
         }
     }
     if (showsClearButton()) {

@@ -83,6 +83,8 @@ void UITextView::didBecomeFirstResponder()
     auto keep = shared_from_this();
     m_editing = true;
     m_caret.moveTo(m_text.size(), false);
+    setNeedsDisplay();
+    scrollCaretToVisible();
     if (auto d = delegate())
         d->textViewDidBeginEditing(*this);
     UIKeyboard::textInputDidBeginEditing();
@@ -92,6 +94,7 @@ void UITextView::didResignFirstResponder()
 {
     auto keep = shared_from_this();
     m_editing = false;
+    setNeedsDisplay();
     if (auto d = delegate())
         d->textViewDidEndEditing(*this);
     UIKeyboard::textInputDidEndEditing();
@@ -118,6 +121,7 @@ void UITextView::replace(NSRange range, const std::string& replacement)
     m_caret.clampTo(m_text);
     updateContentSize();
     setNeedsDisplay();
+    scrollCaretToVisible();
     if (d)
         d->textViewDidChange(*this);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidChangeNotification);
@@ -151,18 +155,56 @@ void UITextView::handleEditingKey(UITextEditingKey key, bool extendSelection)
         return;
     }
     m_caret.clampTo(m_text);
-    if (m_caret.applyMove(m_text, key, extendSelection, true))
+    if (m_caret.applyMove(m_text, key, extendSelection, true)) {
         setNeedsDisplay();
+        scrollCaretToVisible();
+    }
 }
 
 std::string UITextView::selectedText() const { return m_editing ? m_caret.selectedPart(m_text) : std::string(); }
 
-void UITextView::drawRect(CGRect)
+std::unique_ptr<TextLayout> UITextView::layout() const
 {
     CGSize c = contentSize();
+    TextLayout::Options o;
+    // As the text is measured and drawn in a rectangle: wrapped by words, as tall as the content.
+    o.maxWidth = std::max<CGFloat>(1, c.width - 2 * kInset);
+    o.maxHeight = std::max<CGFloat>(1, c.height - 2 * kInset);
+    o.lineBreak = textLineBreak(UILineBreakModeWordWrap);
+    o.alignment = ::textAlignment(m_alignment);
+    return std::make_unique<TextLayout>(m_text, m_font->textFont(), o);
+}
+
+CGRect UITextView::caretRect() const
+{
+    CGRect r = layout()->caretRect(std::min(m_caret.caret(), m_text.size()));
+    return CGRectMake(r.origin.x + kInset, r.origin.y + kInset, UITextCaret::kWidth, r.size.height);
+}
+
+void UITextView::scrollCaretToVisible()
+{
+    if (!m_editing)
+        return;
+    // The inset around the caret's line is seen too, as it is around the text.
+    scrollRectToVisibleAnimated(CGRectInset(caretRect(), 0, -kInset), false);
+}
+
+void UITextView::drawRect(CGRect)
+{
+    auto c = UIGraphicsGetCurrentContext();
+    if (!c)
+        return;
+    auto text = layout();
+    if (m_editing && m_caret.hasSelection()) {
+        // Behind the text, so the selected letters stay as they are.
+        UITextCaret::selectionColor()->setFill();
+        for (CGRect r : text->selectionRects(m_caret.start(), m_caret.end()))
+            CGContextFillRect(c, CGRectOffset(r, kInset, kInset));
+    }
     (m_textColor ? m_textColor : UIColor::blackColor())->setFill();
-    drawInRectWithFontLineBreakModeAlignment(m_text,
-        CGRectMake(
-            kInset, kInset, std::max<CGFloat>(0, c.width - 2 * kInset), std::max<CGFloat>(0, c.height - 2 * kInset)),
-        m_font, UILineBreakModeWordWrap, m_alignment);
+    text->draw(c, CGPointMake(kInset, kInset));
+    if (m_editing && !m_caret.hasSelection()) {
+        UITextCaret::caretColor()->setFill();
+        CGContextFillRect(c, caretRect());
+    }
 }

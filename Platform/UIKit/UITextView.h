@@ -6,6 +6,8 @@
 // a line end. The content height is the measured height of the text. A
 // hardware keyboard's editing keys move the caret (up and down by lines of
 // the text) and select; typing, deleting and pasting replace the selection.
+// While editing, the caret or the selection is drawn where the wrapped lines
+// put it, and the view scrolls to keep the caret in sight.
 
 #include "Platform/Foundation/NSRange.h"
 #include "Platform/UIKit/NSStringDrawing.h"
@@ -77,6 +79,8 @@ public:
     void touchesCancelledWithEvent(const UITouchSet&, UIEvent*) override { }
     void drawRect(CGRect rect) override;
     bool drawsContent() const override { return true; }
+    // Where the caret stands, in content coordinates (as wide as it is drawn).
+    CGRect caretRect() const;
 
 protected:
     void didBecomeFirstResponder() override;
@@ -86,6 +90,10 @@ private:
     void replace(NSRange range, const std::string& replacement);
     void replaceSelection(const std::string& replacement);
     void updateContentSize();
+    // The text laid out as it is drawn, with the inset's top left at 0,0.
+    std::unique_ptr<TextLayout> layout() const;
+    // Scrolls so that the caret's line is seen, after typing or a move.
+    void scrollCaretToVisible();
 
     std::string m_text;
     UIFontRef m_font;

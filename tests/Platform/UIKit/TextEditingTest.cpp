@@ -141,6 +141,38 @@ TEST_F(TextEditingTest, APasswordIsNeverCopiedAndTextViewsMoveByLines)
     EXPECT_EQ(notes->selectedRange(), NSMakeRange(11, 0));
 }
 
+TEST_F(TextEditingTest, ATextViewKeepsItsCaretInSight)
+{
+    auto notes = std::make_shared<UITextView>(CGRectMake(10, 10, 200, 60));
+    window->addSubview(notes);
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    auto seen = [&] {
+        CGRect b = notes->bounds();
+        CGRect caret = notes->caretRect();
+        return caret.origin.y >= b.origin.y && CGRectGetMaxY(caret) <= CGRectGetMaxY(b);
+    };
+    // Typing past the bottom, by line ends and by a line long enough to wrap.
+    for (int i = 0; i < 6; ++i)
+        notes->insertText("line\n");
+    notes->insertText("a long last line that wraps within the view's width");
+    EXPECT_GT(notes->contentOffset().y, 0);
+    EXPECT_TRUE(seen());
+    EXPECT_GT(notes->caretRect().origin.x, UITextView::kInset);
+    // Back to the top by keys, then to the end by keys.
+    run(*notes, std::vector<Step>(7, move(Key::Up)));
+    EXPECT_EQ(notes->selectedRange(), NSMakeRange(0, 0));
+    EXPECT_EQ(notes->contentOffset().y, 0);
+    EXPECT_TRUE(seen());
+    run(*notes, std::vector<Step>(7, move(Key::Down)));
+    EXPECT_TRUE(seen());
+    // A line end typed at the end puts the caret on the new empty line, at its left.
+    CGRect before = notes->caretRect();
+    notes->insertText("\n");
+    EXPECT_EQ(notes->caretRect().origin.x, UITextView::kInset);
+    EXPECT_GT(notes->caretRect().origin.y, before.origin.y);
+    EXPECT_TRUE(seen());
+}
+
 TEST_F(TextEditingTest, WithAHardwareKeyboardFocusPostsNoKeyboardNotice)
 {
     UIKeyboard::reset();
