@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+struct CorvelleCertificateCheck;
+
 // Each page lives in an off-screen window of its own: the engine lays it out
 // and paints it there, and the view draws the pictures it is sent.
 struct CorvelleWebPage {
@@ -18,16 +20,53 @@ struct CorvelleWebPage {
     bool dirty = false;
     // The load in progress failed: its end is no finish.
     bool failedThisLoad = false;
+    // A load the network side gave up on without a reason may be made again
+    // once; the client sees one load. `retrySource` is the pending new start,
+    // `retrying` marks that load until it starts.
+    std::string retryURL;
+    guint retrySource = 0;
+    bool retrying = false;
+    bool cutOffRetried = false;
+    // A look of our own at the certificate of a server whose load the
+    // network side gave up on, under way.
+    CorvelleCertificateCheck* check = nullptr;
+    // The main frame's last navigation may be sent again without harm (no form posted).
+    bool repeatable = true;
+    // The client stopped or replaced the load in progress, and no new load
+    // has started yet.
+    bool superseded = false;
     // Callbacks of ours on the stack, and the page's end asked for during one:
     // the page goes when the outermost returns, not from under it.
     int depth = 0;
     bool destroyed = false;
 };
 
+// Lives until its connection attempt ends, which may be after the page.
+struct CorvelleCertificateCheck {
+    CorvelleWebPage* page = nullptr;  // null once the page no longer waits for it
+    GCancellable* cancellable = g_cancellable_new();
+    std::string url;
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags problems = static_cast<GTlsCertificateFlags>(0);
+};
+
 namespace {
 
 // Shared by every page: the engine's cache lives where the application says.
 WebKitWebContext* sharedContext = nullptr;
+
+void cancelRetry(CorvelleWebPage* page)
+{
+    if (page->retrySource)
+        g_source_remove(page->retrySource);
+    page->retrySource = 0;
+    page->retrying = false;
+    if (page->check) {
+        page->check->page = nullptr;
+        g_cancellable_cancel(page->check->cancellable);
+        page->check = nullptr;
+    }
+}
 
 void freePage(CorvelleWebPage* page)
 {
@@ -156,8 +195,6 @@ CorvelleWebLoadFailure failureOf(const GError* error)
 {
     if (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED)
         return CorvelleWebLoadFailureCancelled;
-    if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED)
-        return CorvelleWebLoadFailureCancelled;
     if (error->domain == G_RESOLVER_ERROR || (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_HOST_NOT_FOUND))
         return CorvelleWebLoadFailureHostNotFound;
     if (error->domain == G_IO_ERROR || error->domain == WEBKIT_NETWORK_ERROR)
@@ -179,7 +216,15 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
         return FALSE;
     WebKitNavigationAction* action
         = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* url = webkit_uri_request_get_uri(request);
+    // The client already let this navigation go when it was first made.
+    if (page->retrying && url && page->retryURL == url) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    const char* method = webkit_uri_request_get_http_method(request);
+    page->repeatable = !method || g_ascii_strcasecmp(method, "GET") == 0 || g_ascii_strcasecmp(method, "HEAD") == 0;
     g_object_ref(decision);
     bool allowed = true;
     {
@@ -204,6 +249,13 @@ void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
     Entered entered(page);
     if (event == WEBKIT_LOAD_STARTED) {
         page->failedThisLoad = false;
+        if (page->retrying) {
+            // The client was told of this load's start the first time.
+            page->retrying = false;
+            return;
+        }
+        page->superseded = false;
+        page->cutOffRetried = false;
         if (page->client.started)
             page->client.started(page->client.context);
     } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -225,17 +277,133 @@ void reportFailure(CorvelleWebPage* page, const char* url, int failure, const ch
         page->client.failed(page->client.context, url ? url : "", failure, message ? message : "");
 }
 
-gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* url, GError* error, gpointer data)
+gboolean retryLoad(gpointer data)
 {
-    reportFailure(static_cast<CorvelleWebPage*>(data), url, failureOf(error), error->message);
-    // The page keeps what it showed: no error page of the engine's own.
+    auto* page = static_cast<CorvelleWebPage*>(data);
+    page->retrySource = 0;
+    page->retrying = true;
+    webkit_web_view_load_uri(page->view, page->retryURL.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+// Made again from the main loop, not from inside the engine's report; the
+// failed load's end is no finish.
+void scheduleRetry(CorvelleWebPage* page, const char* url)
+{
+    page->failedThisLoad = true;
+    page->retryURL = url;
+    cancelRetry(page);
+    page->retrySource = g_idle_add(retryLoad, page);
+}
+
+// The engine refused the server's certificate; `problems` are what it
+// found, measured against the system's store.
+void certificateRefused(
+    CorvelleWebPage* page, const char* url, GTlsCertificate* certificate, GTlsCertificateFlags problems)
+{
+    reportFailure(page, url, CorvelleWebLoadFailureUntrustedServer, "The server's certificate is not trusted");
+}
+
+gboolean loadFailedWithTLSErrors(
+    WebKitWebView*, gchar* url, GTlsCertificate* certificate, GTlsCertificateFlags problems, gpointer data)
+{
+    certificateRefused(static_cast<CorvelleWebPage*>(data), url, certificate, problems);
     return TRUE;
 }
 
-gboolean loadFailedWithTLSErrors(WebKitWebView*, gchar* url, GTlsCertificate*, GTlsCertificateFlags, gpointer data)
+gboolean certificateSeen(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags problems, gpointer data)
 {
-    reportFailure(static_cast<CorvelleWebPage*>(data), url, CorvelleWebLoadFailureUntrustedServer,
-        "The server's certificate is not trusted");
+    auto* check = static_cast<CorvelleCertificateCheck*>(data);
+    if (check->certificate)
+        g_object_unref(check->certificate);
+    check->certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
+    check->problems = problems;
+    // Seeing it is enough: nothing is sent to a server not trusted.
+    return FALSE;
+}
+
+void checkEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection, gpointer data)
+{
+    if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING && G_IS_TLS_CONNECTION(connection))
+        g_signal_connect(connection, "accept-certificate", G_CALLBACK(certificateSeen), data);
+}
+
+void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* check = static_cast<CorvelleCertificateCheck*>(data);
+    GError* error = nullptr;
+    GSocketConnection* connection = g_socket_client_connect_to_uri_finish(G_SOCKET_CLIENT(source), result, &error);
+    if (connection) {
+        g_io_stream_close_async(G_IO_STREAM(connection), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+        g_object_unref(connection);
+    }
+    if (CorvelleWebPage* page = check->page) {
+        page->check = nullptr;
+        if (check->certificate && check->problems) {
+            certificateRefused(page, check->url.c_str(), check->certificate, check->problems);
+        } else if (page->repeatable && !page->cutOffRetried) {
+            // Nothing wrong with the certificate, or the server cannot be
+            // reached directly (the engine may go through a proxy): the
+            // engine makes the load once more.
+            page->cutOffRetried = true;
+            scheduleRetry(page, check->url.c_str());
+        } else {
+            reportFailure(page, check->url.c_str(), CorvelleWebLoadFailureCannotConnect,
+                error ? error->message : "The connection to the server was cut off");
+        }
+    }
+    g_clear_error(&error);
+    g_clear_object(&check->certificate);
+    g_object_unref(check->cancellable);
+    delete check;
+}
+
+// Connects to the page's server, trusting what the engine trusts, to learn
+// whether it was its certificate that the load failed on.
+void checkCertificate(CorvelleWebPage* page, const char* url)
+{
+    cancelRetry(page);
+    page->failedThisLoad = true;
+    auto* check = new CorvelleCertificateCheck;
+    check->page = page;
+    check->url = url;
+    page->check = check;
+    GSocketClient* client = g_socket_client_new();
+    g_socket_client_set_tls(client, TRUE);
+    // Straight to the server: looking up the desktop's proxy would tie this
+    // process to the session bus.
+    g_socket_client_set_enable_proxy(client, FALSE);
+    // A server that stalls the handshake ends the load, not holds it.
+    g_socket_client_set_timeout(client, 30);
+    g_signal_connect(client, "event", G_CALLBACK(checkEvent), check);
+    g_socket_client_connect_to_uri_async(client, url, 443, check->cancellable, certificateChecked, check);
+    g_object_unref(client);
+}
+
+gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* url, GError* error, gpointer data)
+{
+    auto* page = static_cast<CorvelleWebPage*>(data);
+    // The network side sometimes gives a load up as cancelled though nobody
+    // cancelled it (seen when it refuses a server's certificate on a busy
+    // machine). Taken for the client's own cancel, the load would never end.
+    // Its reason is found instead: the server's certificate is looked at, or
+    // the load is made once more. A load the client stops or replaces ends
+    // with the engine's own cancellation, not this one.
+    int failure = failureOf(error);
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        if (page->superseded) {
+            failure = CorvelleWebLoadFailureCancelled;
+        } else if (url && g_str_has_prefix(url, "https:")) {
+            checkCertificate(page, url);
+            return TRUE;
+        } else if (url && page->repeatable && !page->cutOffRetried) {
+            page->cutOffRetried = true;
+            scheduleRetry(page, url);
+            return TRUE;
+        }
+    }
+    reportFailure(page, url, failure, error->message);
+    // The page keeps what it showed: no error page of the engine's own.
     return TRUE;
 }
 
@@ -308,6 +476,7 @@ void destroyPage(CorvelleWebPage* page)
     if (!page || page->destroyed)
         return;
     page->destroyed = true;
+    cancelRetry(page);
     g_cancellable_cancel(page->cancellable);
     g_signal_handlers_disconnect_by_data(page->view, page);
     g_signal_handlers_disconnect_by_data(page->window, page);
@@ -324,15 +493,42 @@ void resize(CorvelleWebPage* page, int width, int height)
     gtk_window_resize(GTK_WINDOW(page->window), width, height);
 }
 
-void load(CorvelleWebPage* page, const char* url) { webkit_web_view_load_uri(page->view, url); }
+// Each of these ends the load in progress, and so a new start pending for it.
+void endLoadInProgress(CorvelleWebPage* page)
+{
+    cancelRetry(page);
+    page->superseded = true;
+}
 
-void reload(CorvelleWebPage* page) { webkit_web_view_reload(page->view); }
+void load(CorvelleWebPage* page, const char* url)
+{
+    endLoadInProgress(page);
+    webkit_web_view_load_uri(page->view, url);
+}
 
-void stop(CorvelleWebPage* page) { webkit_web_view_stop_loading(page->view); }
+void reload(CorvelleWebPage* page)
+{
+    endLoadInProgress(page);
+    webkit_web_view_reload(page->view);
+}
 
-void goBack(CorvelleWebPage* page) { webkit_web_view_go_back(page->view); }
+void stop(CorvelleWebPage* page)
+{
+    endLoadInProgress(page);
+    webkit_web_view_stop_loading(page->view);
+}
 
-void goForward(CorvelleWebPage* page) { webkit_web_view_go_forward(page->view); }
+void goBack(CorvelleWebPage* page)
+{
+    endLoadInProgress(page);
+    webkit_web_view_go_back(page->view);
+}
+
+void goForward(CorvelleWebPage* page)
+{
+    endLoadInProgress(page);
+    webkit_web_view_go_forward(page->view);
+}
 
 int canGoBack(CorvelleWebPage* page) { return webkit_web_view_can_go_back(page->view); }
 
