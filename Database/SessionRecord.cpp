@@ -21,10 +21,10 @@ namespace {
 
 }  // namespace
 
-void setSource(std::function<SessionRecord()> source)
+std::function<SessionRecord()> setSource(std::function<SessionRecord()> source)
 {
     std::lock_guard<std::mutex> guard(sourceLock());
-    installed() = std::move(source);
+    return std::exchange(installed(), std::move(source));
 }
 
 SessionRecord record()

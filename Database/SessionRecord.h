@@ -2,8 +2,8 @@
 
 // Who is signed in, as far as the data layer needs to know: the client id
 // names the database's folder, the account prefixes order numbers, the vendor
-// goes into order uploads. The session lives above this layer and hands its
-// record down through the source it installs; without one, nobody is signed in.
+// goes into order uploads. The session lives above this layer; the program
+// installs the source that reads its record. Without one, nobody is signed in.
 
 #include <functional>
 #include <optional>
@@ -17,7 +17,8 @@ struct SessionRecord {
 
 namespace CurrentSession {
 
-void setSource(std::function<SessionRecord()> source);
+// Answers the source it replaces, for a caller that puts it back.
+std::function<SessionRecord()> setSource(std::function<SessionRecord()> source);
 SessionRecord record();
 
 }  // namespace CurrentSession

@@ -13,9 +13,7 @@
 #include "Network/HTTP/Reachability.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
-#include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/SessionCommands.h"
-#include "Network/Protocol/SessionServices.h"
 #include "Network/Protocol/SyncModel.h"
 #include "Platform/Foundation/AppEnvironment.h"
 #include "Platform/Foundation/BlankText.h"
@@ -77,6 +75,12 @@ std::shared_ptr<CorvelleAppDelegate> CorvelleAppDelegate::sharedAppDelegate()
     return std::dynamic_pointer_cast<CorvelleAppDelegate>(UIApplication::sharedApplication()->delegate());
 }
 
+std::shared_ptr<CorvelleAppDelegate> CorvelleAppDelegate::launchedAppDelegate()
+{
+    auto app = sharedAppDelegate();
+    return app && app->m_launched ? app : nullptr;
+}
+
 void CorvelleAppDelegate::setClientReleases(ClientReleases releases) { clientReleases() = std::move(releases); }
 
 void CorvelleAppDelegate::setWelcomeScreenFactory(WelcomeScreenFactory factory)
@@ -104,41 +108,9 @@ bool CorvelleAppDelegate::rootIsWelcomeScreen() const
 
 bool CorvelleAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication& application, const Value& options)
 {
-    auto weak = weakSelf<CorvelleAppDelegate>();
-    // The front door sends every "114" reply here; the protocol reads the version from here.
-    // The library starts in its one-column layout after each sign-in.
-    ConfigManager::setCreationObserver([] {
-        if (auto app = CorvelleAppDelegate::sharedAppDelegate())
-            app->setIsFileDisPlayTwoColumn(false);
-    });
-    auto& services = ProtocolServices::services();
-    services.logoutWithLockedUser = [weak](const std::string& status, const std::optional<std::string>& message) {
-        if (auto self = weak.lock())
-            self->logoutWithLockedUserMessage(status, message);
-    };
-    services.currentVersion = [weak]() {
-        auto self = weak.lock();
-        return self ? self->currentVersion() : std::string();
-    };
-    // The session and the synchronisation reach the frame through these.
-    auto& session = SessionServices::services();
-    session.showLoginPage = [weak]() {
-        if (auto self = weak.lock())
-            self->showLoginPage();
-    };
-    session.checkAppVersionReturn = [weak](const std::shared_ptr<CheckAppVersionRst>& reply) {
-        if (auto self = weak.lock(); self && reply)
-            self->CheckAppVersionReturn(*reply);
-    };
-    session.welcomeScreenIsRoot = [weak]() {
-        auto self = weak.lock();
-        return self && self->rootIsWelcomeScreen();
-    };
-    session.beginBlockWait
-        = [](const std::string& text, double timeout) { MessageBox::sharedInstance()->BeginBlockWait(text, timeout); };
-    session.endBlockWait = []() { MessageBox::sharedInstance()->EndBlockWait(); };
-    session.changeWaitMessage = [](const std::string& text) { MessageBox::sharedInstance()->ChangeWaitMessage(text); };
-    session.waitMsgBoxtag = []() { return MessageBox::sharedInstance()->waitMsgBoxtag(); };
+    // From here on the frame serves the session and the protocol through the
+    // slots the program filled (the wait box, log-out, the version alerts).
+    m_launched = true;
 
     PublicFunction::SkipBackup();
 
@@ -168,6 +140,7 @@ bool CorvelleAppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication
     PublicFunction::GetServer();
     m_currentVersion = bundleVersion;
 
+    auto weak = weakSelf<CorvelleAppDelegate>();
     NSNotificationCenter::defaultCenter().addObserver(
         this, kReachabilityChangedNotification, [weak](const NSNotification& n) {
             if (auto self = weak.lock())

@@ -1,11 +1,11 @@
 #pragma once
 
 // The application delegate: prepares folders, language and server settings
-// at launch, watches reachability, installs the crash report and the
-// locked-user path of the front door, shows the welcome (sign-in) screen and,
-// after sign-in, the main tab bar; performs logout; answers the locked-user,
-// blocked-account and version-update alerts. Other parts reach it through
-// `sharedAppDelegate()`, the application's delegate.
+// at launch, watches reachability, installs the crash report, shows the
+// welcome (sign-in) screen and, after sign-in, the main tab bar; performs
+// logout; answers the locked-user, blocked-account and version-update alerts.
+// Other parts reach it through `sharedAppDelegate()`, the application's
+// delegate, and the session and protocol through the slots the program fills.
 
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIAlertView.h"
@@ -42,6 +42,9 @@ public:
 
     // The application's delegate, when it is this class.
     static std::shared_ptr<CorvelleAppDelegate> sharedAppDelegate();
+    // The application's delegate once it has begun launching; before that the
+    // frame has nothing to offer the session (no wait box, nobody to tell).
+    static std::shared_ptr<CorvelleAppDelegate> launchedAppDelegate();
 
     // The screen that stands as the window's root before sign-in and after
     // logout. The application must install it before launching: launching or
@@ -79,6 +82,7 @@ public:
     void logoutWithLockedUserMessage(const std::string& status, const std::optional<std::string>& message);
     void CheckAppVersionReturn(const CheckAppVersionRst& reply);
     void showViewOnRoot(const std::shared_ptr<UIView>& view);
+    bool rootIsWelcomeScreen() const;
     // What answering the locked-user alert does for the status it was shown
     // for: "114" removes the saved clients' folders and every user default,
     // "11411" the blocked account; then the wait box ends on the welcome
@@ -102,7 +106,6 @@ public:
 
 private:
     std::shared_ptr<UIViewController> makeWelcomeScreen();
-    bool rootIsWelcomeScreen() const;
     void showAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
         long tag, bool withDelegate);
     void removeSavedClientFolders();
@@ -110,6 +113,7 @@ private:
     std::shared_ptr<UIWindow> m_window;
     std::shared_ptr<UITabBarControllerExt> m_tabBarController;
     std::weak_ptr<UIViewController> m_welcomeScreen;
+    bool m_launched = false;
     std::string m_currentVersion;
     std::optional<std::string> m_deviceStatus;
     std::optional<std::string> m_appUrl;

@@ -5,7 +5,6 @@
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
 #include "Database/SavedPasswords.h"
-#include "Database/SessionRecord.h"
 #include "Database/UnsentWork.h"
 #include "Network/Protocol/NetworkModel.h"
 #include "Network/Protocol/ProtocolServices.h"
@@ -69,16 +68,15 @@ std::shared_ptr<LoginMode> LoginMode::sharedInstance()
     if (!slot()) {
         slot() = std::make_shared<LoginMode>();
         slot()->observeReachability();
-        // The data layer reads who is signed in from here, and finds nobody
-        // once the session is freed.
-        CurrentSession::setSource([] {
-            std::lock_guard<std::mutex> lock(classLock());
-            const auto& session = slot();
-            return session ? SessionRecord { session->clientID(), session->acountID(), session->vendorId() }
-                           : SessionRecord();
-        });
     }
     return slot();
+}
+
+SessionRecord LoginMode::signedInRecord()
+{
+    std::lock_guard<std::mutex> guard(classLock());
+    const auto& session = slot();
+    return session ? SessionRecord { session->clientID(), session->acountID(), session->vendorId() } : SessionRecord();
 }
 
 void LoginMode::freeInstance()

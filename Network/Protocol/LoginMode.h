@@ -13,6 +13,7 @@
 // losing the network makes it offline, getting it back signs in again silently.
 
 #include "Database/LoginInfo.h"
+#include "Database/SessionRecord.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 #include "Platform/Foundation/MainThreadCheck.h"
 #include "Platform/UIKit/UIAlertView.h"
@@ -50,6 +51,9 @@ public:
     // (logout) and the next sharedInstance starts a fresh one with type -1.
     static std::shared_ptr<LoginMode> sharedInstance();
     static void freeInstance();
+    // Who is signed in, as the data layer reads it (from any thread): read
+    // without making a session, so nobody is signed in once it is freed.
+    static SessionRecord signedInRecord();
 
     std::weak_ptr<LoginModelDelegate> delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<LoginModelDelegate> delegate) { m_delegate = std::move(delegate); }

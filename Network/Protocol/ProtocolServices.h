@@ -2,8 +2,8 @@
 
 // What the protocol reads from the session, the application frame and the
 // application delegate, gathered in one place. Those services live in other
-// subsystems and install themselves here at start-up; the protocol then calls
-// them without knowing their classes, and tests install their own.
+// subsystems and the program fills them in when it is assembled; the protocol
+// then calls them without knowing their classes, and tests install their own.
 //
 // Who is signed in is not among them: the protocol asks `LoginMode` itself.
 //

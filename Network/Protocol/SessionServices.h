@@ -4,10 +4,9 @@
 // frame: the blocking wait box, the log-out, the version alerts, which screen
 // is the window's root, the skin unpacking and the customer cache reload.
 // Those services live in the frame and the customer subsystem, above this
-// layer. The frame installs the services at launch; an unset member is a
-// frame that has none (no wait box is shown, nobody is told). The providers
-// are set once when the program is assembled and stay through a reset of the
-// services: unset, the skin is not unpacked and no customer cache reloads.
+// layer; the program fills both structures once, when it is assembled. An
+// unset member is a frame that has none (no wait box is shown, nobody is
+// told); an unset provider unpacks no skin and reloads no customer cache.
 
 #include <functional>
 #include <memory>

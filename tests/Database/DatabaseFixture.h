@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ protected:
         home = temporaryHome->path();
         UIPasteboard::setSharedFolder(home + "/Pasteboards");
         NSLogSetCapture([this](const std::string& line) { logLines.push_back(line); });
+        programSource = CurrentSession::setSource(nullptr);
         signIn("Acme", "sales01");
     }
 
@@ -37,7 +39,7 @@ protected:
     {
         DataAccessManager::releaseDataModel();
         ConfigManager::freeInstance();
-        CurrentSession::setSource(nullptr);
+        CurrentSession::setSource(std::move(programSource));
         NSLogSetCapture(nullptr);
         Clock::setSource(nullptr);
         temporaryHome.reset();
@@ -75,4 +77,6 @@ protected:
     std::string home;
     std::vector<std::string> logLines;
     SessionRecord signedIn;
+    // Who the program says is signed in, when a program above this layer runs these tests.
+    std::function<SessionRecord()> programSource;
 };

@@ -10,6 +10,7 @@
 //       OUT.zip holds the demo client folders "dostrevik_" and "velloran_",
 //       each a full client folder (database, images, library files, skin).
 
+#include "App/Composition.h"
 #include "Classes/Frame/ZipWrapper.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
@@ -503,6 +504,10 @@ bool writeDemoArchive(const fs::path& out, const fs::path& bundle)
 
 int main(int argc, char** argv)
 {
+    // The demo clients are written by the session and the data layer as the
+    // application assembles them (the data layer learns from the session who
+    // is signed in).
+    Composition::installScreens();
     std::string company, demo, bundle, client = "ACME";
     int products = 300;
     for (int i = 1; i + 1 < argc; i += 2) {

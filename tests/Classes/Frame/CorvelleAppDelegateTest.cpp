@@ -6,11 +6,13 @@
 #include "Classes/Frame/SkinManager.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Database/ConfigManager.h"
+#include "Database/SessionRecord.h"
 #include "Network/HTTP/Reachability.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/SessionCommands.h"
+#include "Network/Protocol/SessionServices.h"
 #include "Network/Protocol/SyncModel.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSException.h"
@@ -400,6 +402,41 @@ TEST_F(CorvelleAppDelegateTest, NewConfigurationPutsTheLibraryBackToOneColumn)
     ConfigManager::freeInstance();
     ConfigManager::sharedInstance();
     EXPECT_FALSE(app->isFileDisPlayTwoColumn());
+}
+
+// The session and the protocol reach the frame through the slots the program
+// filled; the frame answers them once the application has launched.
+TEST_F(CorvelleAppDelegateTest, TheSessionReachesTheFrameOnceTheApplicationHasLaunched)
+{
+    app = std::make_shared<CorvelleAppDelegate>();
+    UIApplication::sharedApplication()->setDelegate(app);
+    SessionServices::beginBlockWait("Signing in", 30);
+    EXPECT_EQ(SessionServices::waitMsgBoxtag(), 0);
+    EXPECT_FALSE(SessionServices::welcomeScreenIsRoot());
+    SessionServices::showLoginPage();
+    EXPECT_FALSE(app->window()->rootViewController());
+    EXPECT_EQ(ProtocolServices::currentVersion(), bundleVersion());
+
+    UIApplication::sharedApplication()->launch();
+    appDriver = std::make_unique<UIDriver>(app->window());
+    appDriver->settle();
+    EXPECT_TRUE(SessionServices::welcomeScreenIsRoot());
+    SessionServices::beginBlockWait("Signing in", 30);
+    EXPECT_NE(SessionServices::waitMsgBoxtag(), 0);
+    SessionServices::endBlockWait();
+    EXPECT_EQ(SessionServices::waitMsgBoxtag(), 0);
+
+    // The data layer reads who is signed in from the session, and finds
+    // nobody once the session is freed.
+    LoginMode::sharedInstance()->setClientID(std::string("acme"));
+    LoginMode::sharedInstance()->setAcountID(std::string("ann"));
+    app->showMainController();
+    EXPECT_FALSE(SessionServices::welcomeScreenIsRoot());
+    EXPECT_EQ(CurrentSession::record().clientID, "acme");
+    EXPECT_EQ(CurrentSession::record().acountID, "ann");
+    SessionServices::showLoginPage();
+    EXPECT_TRUE(SessionServices::welcomeScreenIsRoot());
+    EXPECT_FALSE(CurrentSession::record().clientID);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        // The frame's wait box, as the application delegate installs it for the session.
+        // The frame's wait box, which the program serves the session only once
+        // the application has launched; these screens are shown without it.
         auto& services = SessionServices::services();
         services.beginBlockWait = [](const std::string& text, double timeout) {
             MessageBox::sharedInstance()->BeginBlockWait(text, timeout);

@@ -17,6 +17,7 @@ protected:
     void signIn(const std::string& client, const std::string& account) override
     {
         DatabaseFixture::signIn(client, account);
+        CurrentSession::setSource(&LoginMode::signedInRecord);
         LoginMode::freeInstance();
         auto session = LoginMode::sharedInstance();
         session->setClientID(client);
