@@ -11,9 +11,12 @@ extern "C" {
 }
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -22,10 +25,24 @@ struct ResampleCloser {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
 
+// ALSA writes what goes wrong (no card, no such device) to standard error,
+// where the terminal is for people: it goes to the log, as our own lines do.
+void logSoundLibraryMessage(const char* file, int line, const char* function, int, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    NSLog("Sound library: %@ (%@:%d %@)", std::string(text), std::string(file ? file : "?"), line,
+        std::string(function ? function : "?"));
+}
+
 // The sound system starts once, on first use, and stays for the process.
 bool soundSystemReady()
 {
     static bool ready = [] {
+        snd_lib_error_set_handler(logSoundLibraryMessage);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
             return true;
         NSLog("No sound: the sound system did not start (%@)", std::string(SDL_GetError()));

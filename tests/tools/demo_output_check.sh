@@ -2,7 +2,8 @@
 # Runs the demo command (its path the first argument) and passes its output
 # on, then checks that the output is one a person can read: at most MAX_LINES
 # lines, naming the application's log file, which holds what the terminal no
-# longer shows (requests, replies, the database), is the owner's alone, and
+# longer shows (requests, replies, the database, the sound library's
+# complaints), is the owner's alone, and
 # keeps the customer's details and the order's body out. A failed check prints
 # a line starting "Demo output check failed".
 set -uo pipefail
@@ -23,6 +24,10 @@ lines=$(wc -l <"$out")
 grep -qF "The application's log: $log" "$out" || fail "the output does not name the log file $log"
 if grep -nE 'the url is |request [0-9]+: |reply to request |DB Error|DB Query' "$out"; then
   fail "log lines on the terminal (above)"
+fi
+# Without a sound card the sound library complains; that belongs in the log.
+if grep -n 'ALSA lib' "$out"; then
+  fail "the sound library's messages on the terminal (above)"
 fi
 if [ ! -s "$log" ]; then
   fail "no log at $log"

@@ -8,6 +8,7 @@
 #include "support/RunLoopPump.h"
 #include "support/TemporaryHome.h"
 
+#include "Platform/Foundation/NSLog.h"
 #include "Platform/UIKit/MPMoviePlayerController.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -255,6 +258,69 @@ TEST_F(MovieSoundTest, AMovieCutShortBeforeItsFirstSoundPlaysOnToItsEnd)
     EXPECT_EQ(finished, std::vector<int> { MPMovieFinishReasonPlaybackEnded });
     EXPECT_EQ(player->playbackState(), MPMoviePlaybackStateStopped);
     EXPECT_DOUBLE_EQ(player->currentPlaybackTime(), player->duration());
+}
+
+// A machine without a sound device: the sound library's complaints go to the
+// log, not to the terminal; the log says there is no sound, and the movie
+// plays on, its pictures on the clock. In a process of its own, as the sound
+// system starts once in a process.
+class MovieSoundDeathTest : public MovieSoundTest {
+protected:
+    void playWithoutADevice()
+    {
+        ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+        ::setenv("AUDIODEV", "corvelle-no-such-device", 1);
+        // The library may speak from the sound system's own thread.
+        std::mutex lock;
+        std::vector<std::string> logged;
+        NSLogSetCapture([&](const std::string& line) {
+            std::lock_guard<std::mutex> hold(lock);
+            logged.push_back(line);
+        });
+        std::string errors = home.tmp() + "/stderr.txt";
+        int terminal = ::dup(2);
+        int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+        {
+            ScopedManualClock clock;
+            auto player = std::make_shared<MPMoviePlayerController>(clip);
+            player->play();
+            EXPECT_FALSE(player->playsSound());
+            advanceClock(1.0);
+            EXPECT_NEAR(player->currentPlaybackTime(), 1.0, 0.2);
+            EXPECT_TRUE(player->currentPicture());
+        }
+        ::dup2(terminal, 2);
+        ::close(terminal);
+        NSLogSetCapture(nullptr);
+        std::ifstream in(errors);
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written.find("ALSA lib"), std::string::npos) << written;
+        std::lock_guard<std::mutex> hold(lock);
+        auto logs = [&](const std::string& part) {
+            return std::any_of(logged.begin(), logged.end(),
+                [&](const std::string& line) { return line.find(part) != std::string::npos; });
+        };
+        EXPECT_TRUE(logs("Sound library: Unknown PCM corvelle-no-such-device"));
+        EXPECT_TRUE(logs("No sound: no sound device opens"));
+    }
+    static void finish()
+    {
+        std::fprintf(stderr, "checks %s\n", ::testing::Test::HasFailure() ? "failed" : "passed");
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+};
+
+TEST_F(MovieSoundDeathTest, WithoutASoundDeviceTheLibraryTellsTheLogAndTheMoviePlaysOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            playWithoutADevice();
+            finish();
+        },
+        ::testing::ExitedWithCode(0), "checks passed");
 }
 
 }  // namespace
