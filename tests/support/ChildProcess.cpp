@@ -1,5 +1,6 @@
 #include "support/ChildProcess.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -8,27 +9,120 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
+
+namespace {
+
+void directStream(posix_spawn_file_actions_t& actions, int fd, int stream, int nullMode)
+{
+    if (fd == ProcessStart::kNull)
+        posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", nullMode, 0);
+    else if (fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, fd, stream);
+}
+
+}  // namespace
+
+pid_t startProcess(const ProcessStart& start)
+{
+    if (start.argv.empty())
+        return -1;
+    std::vector<std::string> arguments = start.argv;
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const auto& o : start.environment)
+            replaced = replaced || entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), start.environment.begin(), start.environment.end());
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    directStream(actions, start.stdinFd, STDIN_FILENO, O_RDONLY);
+    directStream(actions, start.stdoutFd, STDOUT_FILENO, O_WRONLY);
+    directStream(actions, start.stderrFd, STDERR_FILENO, O_WRONLY);
+    if (start.closeOtherDescriptors)
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int runToEnd(const std::vector<std::string>& argv)
+{
+    pid_t pid = startProcess({ argv, ProcessStart::kNull, ProcessStart::kNull, ProcessStart::kNull, {}, true });
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void stopProcess(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    // A stopped one would not end until woken.
+    kill(pid, SIGCONT);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    pid = -1;
+}
+
+bool onPath(const std::string& program)
+{
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t colon = path.find(':', start);
+        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    return false;
+}
+
+bool waitForReady(const std::function<bool()>& ready, double seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 ChildProcess::ChildProcess(std::vector<std::string> argv)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::vector<char*> args;
-    for (auto& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ProcessStart start;
+    start.argv = std::move(argv);
+    start.stdoutFd = pipeFds[1];
+    pid_t pid = startProcess(start);
     close(pipeFds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         close(pipeFds[0]);
         return;
     }

@@ -5,8 +5,40 @@
 // ended on destruction (asked with SIGTERM, made to with SIGKILL when it
 // does not go within a few seconds) and reaped, so none outlives its test.
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+// How a helper program is started: where its standard streams go (a
+// descriptor of the test's, the test's own stream, or /dev/null), what in
+// its environment differs from the test's ("NAME=value"), and whether the
+// test's other descriptors are closed in it: a daemon that kept a pipe of the
+// test's (a death test's report) open would keep its reader waiting.
+struct ProcessStart {
+    static constexpr int kInherit = -1;
+    static constexpr int kNull = -2;
+    std::vector<std::string> argv;
+    int stdinFd = kInherit;
+    int stdoutFd = kInherit;
+    int stderrFd = kInherit;
+    std::vector<std::string> environment;
+    bool closeOtherDescriptors = false;
+};
+
+// Starts the program (`argv[0]` a path or a name looked up on PATH); its
+// process id, or -1 when it could not be started.
+pid_t startProcess(const ProcessStart& start);
+// Runs `argv` to its end with its standard streams on /dev/null; its exit
+// status, or -1 when it did not start or was killed.
+int runToEnd(const std::vector<std::string>& argv);
+// Asks the process to end (waking it if stopped), reaps it and clears `pid`.
+void stopProcess(pid_t& pid);
+// Whether `program` is an executable on PATH.
+bool onPath(const std::string& program);
+// Whether `ready` came true within `seconds`, asked every 50 ms: for a helper
+// program that gets ready in its own time.
+bool waitForReady(const std::function<bool()>& ready, double seconds = 10);
 
 class ChildProcess {
 public:

@@ -1,105 +1,26 @@
 #include "KeyringSession.h"
 
+#include "ChildProcess.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-bool onPath(const std::string& program)
-{
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t colon = path.find(':', start);
-        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
-    return false;
-}
-
-// Starts `arguments` with `stdinFd` and `stdoutFd` as its standard input and
-// output (-1: /dev/null) and the environment changed by `overrides`
-// ("NAME=value").
+// Started with their chatter (the bus's limits, the keyring's missing
+// capabilities) on /dev/null, and holding none of the test's descriptors.
 pid_t spawn(const std::vector<std::string>& arguments, int stdinFd, int stdoutFd,
     const std::vector<std::string>& overrides = {})
 {
-    std::vector<char*> argv;
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool replaced = false;
-        for (const auto& o : overrides)
-            replaced = replaced || entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
-        if (!replaced)
-            environment.push_back(entry);
-    }
-    environment.insert(environment.end(), overrides.begin(), overrides.end());
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdinFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (stdoutFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    // Their chatter (the bus's limits, the keyring's missing capabilities) is not the test's.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // Daemons that kept a pipe of the test's (a death test's report) open
-    // would keep its reader waiting.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-int runToEnd(const std::vector<std::string>& arguments)
-{
-    pid_t pid = spawn(arguments, -1, -1);
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void stopProcess(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    // A silenced one would not end until woken.
-    kill(pid, SIGCONT);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    pid = -1;
+    return startProcess({ arguments, stdinFd >= 0 ? stdinFd : ProcessStart::kNull,
+        stdoutFd >= 0 ? stdoutFd : ProcessStart::kNull, ProcessStart::kNull, overrides, true });
 }
 
 // The first line `fd` gives within `seconds`.
@@ -119,16 +40,6 @@ std::string readLine(int fd, double seconds)
         line.append(buffer, static_cast<size_t>(n));
     }
     return line.substr(0, line.find('\n'));
-}
-
-bool waitFor(const std::function<bool()>& ready)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 }  // namespace
@@ -203,7 +114,7 @@ KeyringSession::KeyringSession(bool withKeyring)
         m_missing = "the keyring daemon did not start";
         return;
     }
-    bool owned = waitFor([&] {
+    bool owned = waitForReady([&] {
         return runToEnd({ "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                    "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner", "string:org.freedesktop.secrets" })
             == 0;

@@ -1,75 +1,20 @@
 #include "NetworkManagerMock.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fcntl.h>
-#include <functional>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+// Their chatter (the bus daemon's limits, the probe's "no owner yet") is not the test's.
 pid_t spawn(const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Their chatter (the bus daemon's limits, the probe's "no owner yet") is not the test's.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-int runToEnd(const std::vector<std::string>& arguments)
-{
-    pid_t pid = spawn(arguments);
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void stopProcess(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    pid = -1;
-}
-
-bool onPath(const char* program)
-{
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t colon = path.find(':', start);
-        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
-    return false;
+    return startProcess({ arguments, ProcessStart::kInherit, ProcessStart::kNull, ProcessStart::kNull, {}, false });
 }
 
 }  // namespace
@@ -105,21 +50,13 @@ NetworkManagerMock::NetworkManagerMock()
         m_oldAddress = old;
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.c_str(), 1);
-    auto waitFor = [](const std::function<bool()>& ready) {
-        for (int i = 0; i < 200; ++i) {
-            if (ready())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    };
-    if (!waitFor([&] { return std::filesystem::exists(m_folder + "/system_bus"); })) {
+    if (!waitForReady([&] { return std::filesystem::exists(m_folder + "/system_bus"); })) {
         m_missing = "the bus daemon made no socket";
         return;
     }
     m_mock = spawn({ python, "-m", "dbusmock", "--system", "org.freedesktop.NetworkManager",
         "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager" });
-    bool owned = waitFor([&] {
+    bool owned = waitForReady([&] {
         return runToEnd(
                    { "dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                        "org.freedesktop.DBus.GetNameOwner", "string:org.freedesktop.NetworkManager" })

@@ -1,14 +1,12 @@
 #include "support/TestDesktop.h"
+#include "support/ChildProcess.h"
 
 #include <gio/gio.h>
 
-#include <chrono>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,18 +63,6 @@ bool listed(const std::string& type)
     return found;
 }
 
-// GLib notices new and removed application files from a thread of its own.
-bool waitUntil(const std::function<bool()>& condition, double seconds)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string TestDesktop::prepare() { return folders().problem; }
@@ -126,7 +112,8 @@ ScopedTestApplication::ScopedTestApplication(std::vector<std::string> mimeTypes)
         if (t.rfind("x-scheme-handler/", 0) == 0)
             defaults << t << "=" << kDesktopId << "\n";
     defaults.close();
-    if (!m_types.empty() && !waitUntil([&] { return listed(m_types[0]); }, 20))
+    // GLib notices new and removed application files from a thread of its own.
+    if (!m_types.empty() && !waitForReady([&] { return listed(m_types[0]); }, 20))
         m_error = "the desktop does not list the test application for " + m_types[0];
 }
 
@@ -139,13 +126,13 @@ ScopedTestApplication::~ScopedTestApplication()
     fs::remove(folders().data + "/applications/mimeinfo.cache", ec);
     fs::remove(folders().config + "/mimeapps.list", ec);
     if (!m_types.empty())
-        waitUntil([&] { return !listed(m_types[0]); }, 20);
+        waitForReady([&] { return !listed(m_types[0]); }, 20);
 }
 
 std::vector<std::string> ScopedTestApplication::waitForArguments(size_t count, double seconds) const
 {
     std::vector<std::string> lines;
-    waitUntil(
+    waitForReady(
         [&] {
             lines.clear();
             std::ifstream in(folders().record);
