@@ -32,6 +32,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <chrono>
 #include <fstream>
 #include <functional>
 
@@ -72,16 +73,19 @@ public:
     void type(const std::string& text) { xdotool({ "type", "--", text }); }
 
     // Handles what the display sent until `condition` holds (a round trip to
-    // the server each turn, so nothing sent before is missed); the bound is
-    // on turns, not on time.
-    bool waitFor(const std::function<bool()>& condition, int turns = 200)
+    // the server each turn, so nothing sent before is missed). Another
+    // program's part (a paste's owner answering) takes what time a loaded
+    // machine gives it, so the bound is a generous one in time, not a count
+    // of turns a fast machine runs through before that program is scheduled.
+    bool waitFor(const std::function<bool()>& condition, double seconds = 30)
     {
-        for (int i = 0; i < turns; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
             desktop->processEventsAfterRoundTrip();
             drainMainRunLoop();
             if (condition())
                 return true;
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
 
