@@ -22,7 +22,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sys/timerfd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 #include <utility>
 
 HTTPRequest::ClassState& HTTPRequest::classState()
@@ -84,13 +86,30 @@ namespace {
     thread_local std::vector<std::function<void()>> t_mainThreadOutbox;
     // When the oldest report in the outbox was made.
     thread_local std::chrono::steady_clock::time_point t_mainThreadOutboxSince;
-    // The longest a report waits while the network thread stays busy: long
-    // downloads keep it turning without a pause, and their progress must still
-    // reach the screen.
+    // The longest a report waits: long downloads keep the network thread
+    // turning without a pause, and requests one after another keep it waiting
+    // on answers; either way their reports must still reach the screen soon.
     constexpr std::chrono::microseconds kMainThreadOutboxHold { 2000 };
+    // Wakes the network thread when held reports are due while it waits on
+    // its sockets. Real time, whatever the clock the timers follow: a test's
+    // manual clock must not keep reports from the main thread.
+    thread_local int t_outboxTimer = -1;
+    thread_local bool t_outboxTimerArmed = false;
+
+    void setOutboxTimer(std::chrono::microseconds after)
+    {
+        itimerspec when {};
+        when.it_value.tv_sec = static_cast<time_t>(after.count() / 1000000);
+        when.it_value.tv_nsec = static_cast<long>(after.count() % 1000000) * 1000;
+        timerfd_settime(t_outboxTimer, 0, &when, nullptr);
+    }
 
     void sendMainThreadOutbox()
     {
+        if (t_outboxTimerArmed) {
+            t_outboxTimerArmed = false;
+            setOutboxTimer(std::chrono::microseconds(0));  // disarms it
+        }
         NSThread::performOnMainThread(
             [batch = std::exchange(t_mainThreadOutbox, {})] {
                 for (auto& block : batch)
@@ -99,17 +118,36 @@ namespace {
             false);
     }
 
-    // The outbox goes to the main thread when the network thread is about to
-    // wait, or on a busy turn once its oldest report has waited long enough:
-    // under load every main-thread wake-up then carries the reports of many
-    // turns and requests, while a lone request's reports go as soon as the
-    // network thread has nothing else to do.
+    // Every main-thread wake-up costs both threads a trip through the
+    // scheduler, more than a small request's own work. So the outbox goes when
+    // the network thread is about to wait with no transfer under way (a lone
+    // request's reports at once), and otherwise once its oldest report has
+    // waited kMainThreadOutboxHold: while transfers run, each wake-up of the
+    // main thread then carries the reports of many turns and requests.
     void sendMainThreadOutboxIfDue(RunLoopActivity activity)
     {
         if (t_mainThreadOutbox.empty())
             return;
-        if (activity == RunLoopBeforeWaiting
-            || std::chrono::steady_clock::now() - t_mainThreadOutboxSince >= kMainThreadOutboxHold)
+        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - t_mainThreadOutboxSince);
+        if (waited >= kMainThreadOutboxHold) {
+            sendMainThreadOutbox();
+        } else if (activity == RunLoopBeforeWaiting) {
+            if (t_outboxTimer < 0 || !HTTPRequest::isNetworkInUse()) {
+                sendMainThreadOutbox();
+            } else if (!t_outboxTimerArmed) {
+                t_outboxTimerArmed = true;
+                setOutboxTimer(kMainThreadOutboxHold - waited);
+            }
+        }
+    }
+
+    void outboxTimerFired()
+    {
+        uint64_t expirations;
+        [[maybe_unused]] auto read = ::read(t_outboxTimer, &expirations, sizeof expirations);
+        t_outboxTimerArmed = false;
+        if (!t_mainThreadOutbox.empty())
             sendMainThreadOutbox();
     }
 
@@ -292,6 +330,11 @@ std::shared_ptr<NSThread> HTTPRequest::threadForRequest(HTTPRequest*)
             auto keepAlive = loop->addSource({}, { NSDefaultRunLoopMode });
             auto outbox = loop->addObserver(
                 RunLoopBeforeSources | RunLoopBeforeWaiting, sendMainThreadOutboxIfDue, { NSRunLoopCommonModes });
+            t_outboxTimer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+            RunLoopSourceRef outboxTimer;
+            if (t_outboxTimer >= 0)
+                outboxTimer = loop->addFileDescriptor(t_outboxTimer, RunLoopFileReadable,
+                    [](int, unsigned) { outboxTimerFired(); }, { NSRunLoopCommonModes });
             t_isNetworkThread = true;
             for (;;)
                 loop->runMode(NSDefaultRunLoopMode, NSRunLoopDistantFuture);

@@ -321,6 +321,33 @@ TEST(MainThreadReports, ReachTheMainThreadWhileTheNetworkThreadStaysBusy)
     EXPECT_EQ(bodyOf(*request), "ok");
 }
 
+// While another transfer waits on its answer, a finished request's reports are
+// held for a moment, to travel with others; the wait is measured in real time,
+// so a manual clock that never moves (no timer of the network thread falls
+// due) does not keep them from the main thread.
+TEST(MainThreadReports, ReachTheMainThreadWhileAnotherTransferWaitsOnItsAnswer)
+{
+    ScopedManualClock clock;
+    ScriptedHttpServer server([](const ScriptedRequest& r) {
+        if (r.requestLine().find("/silent") != std::string::npos)
+            return Script { ScriptStep::hold() };
+        return Script { ScriptStep::send(ScriptedHttpServer::response(200, "ok")) };
+    });
+    auto silent = get(server, "/silent");
+    auto silentEnded = startWatched(silent);
+    struct Cancel {
+        std::shared_ptr<HTTPRequest> request;
+        ~Cancel() { request->clearDelegatesAndCancel(); }
+    } cancel { silent };
+    ASSERT_TRUE(waitWithoutMovingTime([&] { return server.requests().size() == 1; }));
+
+    auto answered = get(server, "/ok");
+    auto answeredEnded = startWatched(answered);
+    ASSERT_TRUE(waitWithoutMovingTime([&] { return *answeredEnded; }));
+    EXPECT_EQ(bodyOf(*answered), "ok");
+    EXPECT_FALSE(*silentEnded);
+}
+
 namespace {
 
 // The kernel's count of connection attempts a full listening queue turned away.
