@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/NSString.h"
 #include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIControl.h"
+#include "Platform/UIKit/UIScrollView.h"
 
 #include <algorithm>
 
@@ -150,3 +152,81 @@ std::string UITextCaret::selectedPart(const std::string& text) const
         return {};
     return text.substr(start(), end() - start());
 }
+
+template <class Base>
+UITextInput<Base>::UITextInput(CGRect frame, bool multiline)
+    : Base(frame)
+    , m_font(UIFont::systemFontOfSize(12))
+    , m_textColor(UIColor::blackColor())
+    , m_multiline(multiline)
+{
+}
+
+template <class Base> void UITextInput<Base>::setText(const std::string& text)
+{
+    m_text = text;
+    m_caret.moveTo(m_text.size(), false);
+    textLayoutDidChange();
+}
+
+template <class Base> void UITextInput<Base>::setFont(UIFontRef font)
+{
+    m_font = font ? std::move(font) : UIFont::systemFontOfSize(12);
+    textLayoutDidChange();
+}
+
+template <class Base> void UITextInput<Base>::setTextColor(std::shared_ptr<UIColor> color)
+{
+    m_textColor = std::move(color);
+    this->setNeedsDisplay();
+}
+
+template <class Base> void UITextInput<Base>::setTextAlignment(UITextAlignment alignment)
+{
+    m_alignment = alignment;
+    textLayoutDidChange();
+}
+
+template <class Base> void UITextInput<Base>::textLayoutDidChange() { this->setNeedsDisplay(); }
+
+template <class Base> void UITextInput<Base>::caretDidMove() { this->setNeedsDisplay(); }
+
+template <class Base> void UITextInput<Base>::replaceSelection(const std::string& replacement)
+{
+    m_caret.clampTo(m_text);
+    replace(characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()), replacement);
+}
+
+template <class Base> void UITextInput<Base>::insertText(const std::string& text)
+{
+    if (m_editing && !text.empty())
+        replaceSelection(text);
+}
+
+template <class Base> void UITextInput<Base>::deleteBackward()
+{
+    if (m_editing && m_caret.selectForDeletion(m_text, false))
+        replaceSelection("");
+}
+
+template <class Base> void UITextInput<Base>::handleEditingKey(UITextEditingKey key, bool extendSelection)
+{
+    if (!m_editing)
+        return;
+    if (key == UITextEditingKey::DeleteForward) {
+        if (m_caret.selectForDeletion(m_text, true))
+            replaceSelection("");
+        return;
+    }
+    m_caret.clampTo(m_text);
+    if (m_caret.applyMove(m_text, key, extendSelection, m_multiline))
+        caretDidMove();
+}
+
+template <class Base> std::string UITextInput<Base>::selectedText() const
+{
+    return m_editing ? m_caret.selectedPart(m_text) : std::string();
+}
+
+template class UITextInput<UIControl>;
+template class UITextInput<UIScrollView>;

@@ -7,6 +7,7 @@
 
 #include "Platform/CoreGraphics/CGGeometry.h"
 #include "Platform/Foundation/NSRange.h"
+#include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIResponder.h"
 
 #include <cstddef>
@@ -63,3 +64,47 @@ size_t previousCharacterBoundary(const std::string& text, size_t at);
 size_t nextCharacterBoundary(const std::string& text, size_t at);
 // The byte range [from, to) of `text` as the platform counts characters.
 NSRange characterRangeOfBytes(const std::string& text, size_t from, size_t to);
+
+// What a text field and a text view share: the text and its look, the caret,
+// and the keys that move it, select and delete. A change of the text goes
+// through the input's own replace, which offers it to its delegate; made
+// for UIControl (one line) and UIScrollView (many).
+template <class Base> class UITextInput : public Base {
+public:
+    UITextInput(CGRect frame, bool multiline);
+
+    const std::string& text() const { return m_text; }
+    void setText(const std::string& text);
+    UIFontRef font() const { return m_font; }
+    void setFont(UIFontRef font);
+    std::shared_ptr<UIColor> textColor() const { return m_textColor; }
+    void setTextColor(std::shared_ptr<UIColor> color);
+    UITextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(UITextAlignment alignment);
+    bool isEditing() const { return m_editing; }
+
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    void handleEditingKey(UITextEditingKey key, bool extendSelection) override;
+    std::string selectedText() const override;
+    // The selection as the platform counts characters (a caret is an empty range).
+    NSRange selectedRange() const { return characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()); }
+
+protected:
+    // Offers a replacement of a range of characters to the delegate and applies it when allowed.
+    virtual void replace(NSRange range, const std::string& replacement) = 0;
+    void replaceSelection(const std::string& replacement);
+    // After the text, its font or its place changed, and after the caret moved.
+    virtual void textLayoutDidChange();
+    virtual void caretDidMove();
+
+    std::string m_text;
+    UIFontRef m_font;
+    std::shared_ptr<UIColor> m_textColor;
+    UITextAlignment m_alignment = UITextAlignmentLeft;
+    bool m_editing = false;
+    UITextCaret m_caret;
+
+private:
+    const bool m_multiline;
+};

@@ -20,24 +20,9 @@ size_t lastCharacterLength(const std::string& text)
 }
 
 UITextField::UITextField(CGRect frame)
-    : UIControl(frame)
-    , m_font(UIFont::systemFontOfSize(12))
-    , m_textColor(UIColor::blackColor())
+    : UITextInput(frame, false)
 {
     setContentVerticalAlignment(UIControlContentVerticalAlignmentTop);
-}
-
-void UITextField::setText(const std::string& text)
-{
-    m_text = text;
-    m_caret.moveTo(m_text.size(), false);
-    setNeedsDisplay();
-}
-
-void UITextField::setFont(UIFontRef font)
-{
-    m_font = font ? std::move(font) : UIFont::systemFontOfSize(12);
-    setNeedsDisplay();
 }
 
 void UITextField::setLeftView(std::shared_ptr<UIView> view)
@@ -231,38 +216,10 @@ void UITextField::insertText(const std::string& text)
     }
 }
 
-void UITextField::replaceSelection(const std::string& replacement)
-{
-    m_caret.clampTo(m_text);
-    replace(characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()), replacement);
-}
-
-void UITextField::deleteBackward()
-{
-    if (m_editing && m_caret.selectForDeletion(m_text, false))
-        replaceSelection("");
-}
-
-void UITextField::handleEditingKey(UITextEditingKey key, bool extendSelection)
-{
-    if (!m_editing)
-        return;
-    if (key == UITextEditingKey::DeleteForward) {
-        if (m_caret.selectForDeletion(m_text, true))
-            replaceSelection("");
-        return;
-    }
-    m_caret.clampTo(m_text);
-    if (m_caret.applyMove(m_text, key, extendSelection, false))
-        setNeedsDisplay();
-}
-
 std::string UITextField::selectedText() const
 {
     // A password is not given away through the clipboard.
-    if (!m_editing || m_secure)
-        return {};
-    return m_caret.selectedPart(m_text);
+    return m_secure ? std::string() : UITextInput::selectedText();
 }
 
 void UITextField::paste(const std::string& text)

@@ -88,32 +88,16 @@ public:
     virtual bool textFieldShouldReturn(UITextField&) { return true; }
 };
 
-class UITextField : public UIControl {
+class UITextField : public UITextInput<UIControl> {
 public:
     static constexpr CGFloat kClearButtonSize = 19;
 
     explicit UITextField(CGRect frame = CGRectZero);
 
-    const std::string& text() const { return m_text; }
-    void setText(const std::string& text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(const std::string& p)
     {
         m_placeholder = p;
-        setNeedsDisplay();
-    }
-    UIFontRef font() const { return m_font; }
-    void setFont(UIFontRef font);
-    std::shared_ptr<UIColor> textColor() const { return m_textColor; }
-    void setTextColor(std::shared_ptr<UIColor> c)
-    {
-        m_textColor = std::move(c);
-        setNeedsDisplay();
-    }
-    UITextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(UITextAlignment a)
-    {
-        m_alignment = a;
         setNeedsDisplay();
     }
     UITextBorderStyle borderStyle() const { return m_borderStyle; }
@@ -175,8 +159,6 @@ public:
     std::shared_ptr<UITextFieldDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<UITextFieldDelegate> d) { m_delegate = std::move(d); }
 
-    bool isEditing() const { return m_editing; }
-
     // Where the text and the clear button go within the bounds.
     CGRect textRectForBounds(CGRect bounds) const;
     CGRect clearButtonRectForBounds(CGRect bounds) const;
@@ -187,12 +169,8 @@ public:
     bool canResignFirstResponder() const override;
     bool acceptsTextInput() const override { return true; }
     void insertText(const std::string& text) override;
-    void deleteBackward() override;
-    void handleEditingKey(UITextEditingKey key, bool extendSelection) override;
     std::string selectedText() const override;
     void paste(const std::string& text) override;
-    // The selection as the platform counts characters (a caret is an empty range).
-    NSRange selectedRange() const { return characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()); }
 
     void layoutSubviews() override;
     void drawRect(CGRect rect) override;
@@ -202,18 +180,12 @@ protected:
     void didTapAt(CGPoint point, UIEvent* event) override;
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
+    void replace(NSRange range, const std::string& replacement) override;
 
 private:
-    // Offers a replacement to the delegate and applies it when allowed.
-    void replace(NSRange range, const std::string& replacement);
-    void replaceSelection(const std::string& replacement);
     bool viewShows(UITextFieldViewMode mode) const;
 
-    std::string m_text;
     std::string m_placeholder;
-    UIFontRef m_font;
-    std::shared_ptr<UIColor> m_textColor;
-    UITextAlignment m_alignment = UITextAlignmentLeft;
     UITextBorderStyle m_borderStyle = UITextBorderStyleNone;
     std::shared_ptr<UIImage> m_background;
     std::shared_ptr<UIView> m_leftView;
@@ -225,8 +197,6 @@ private:
     bool m_adjusts = false;
     CGFloat m_minimumFontSize = 0;
     bool m_secure = false;
-    bool m_editing = false;
-    UITextCaret m_caret;
     std::weak_ptr<UITextFieldDelegate> m_delegate;
 };
 

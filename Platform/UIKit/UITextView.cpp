@@ -10,26 +10,21 @@
 #include <algorithm>
 
 UITextView::UITextView(CGRect frame)
-    : UIScrollView(frame)
-    , m_font(UIFont::systemFontOfSize(12))
-    , m_textColor(UIColor::blackColor())
+    : UITextInput(frame, true)
 {
     setBackgroundColor(UIColor::whiteColor());
 }
 
-void UITextView::setText(const std::string& text)
+void UITextView::textLayoutDidChange()
 {
-    m_text = text;
-    m_caret.moveTo(m_text.size(), false);
     updateContentSize();
     setNeedsDisplay();
 }
 
-void UITextView::setFont(UIFontRef font)
+void UITextView::caretDidMove()
 {
-    m_font = font ? std::move(font) : UIFont::systemFontOfSize(12);
-    updateContentSize();
     setNeedsDisplay();
+    scrollCaretToVisible();
 }
 
 void UITextView::setEditable(bool on)
@@ -126,42 +121,6 @@ void UITextView::replace(NSRange range, const std::string& replacement)
         d->textViewDidChange(*this);
     NSNotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidChangeNotification);
 }
-
-void UITextView::replaceSelection(const std::string& replacement)
-{
-    m_caret.clampTo(m_text);
-    replace(characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()), replacement);
-}
-
-void UITextView::insertText(const std::string& text)
-{
-    if (m_editing && !text.empty())
-        replaceSelection(text);
-}
-
-void UITextView::deleteBackward()
-{
-    if (m_editing && m_caret.selectForDeletion(m_text, false))
-        replaceSelection("");
-}
-
-void UITextView::handleEditingKey(UITextEditingKey key, bool extendSelection)
-{
-    if (!m_editing)
-        return;
-    if (key == UITextEditingKey::DeleteForward) {
-        if (m_caret.selectForDeletion(m_text, true))
-            replaceSelection("");
-        return;
-    }
-    m_caret.clampTo(m_text);
-    if (m_caret.applyMove(m_text, key, extendSelection, true)) {
-        setNeedsDisplay();
-        scrollCaretToVisible();
-    }
-}
-
-std::string UITextView::selectedText() const { return m_editing ? m_caret.selectedPart(m_text) : std::string(); }
 
 std::unique_ptr<TextLayout> UITextView::layout() const
 {

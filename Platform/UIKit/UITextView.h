@@ -32,31 +32,14 @@ public:
     virtual void textViewDidChange(UITextView&) { }
 };
 
-class UITextView : public UIScrollView {
+class UITextView : public UITextInput<UIScrollView> {
 public:
     static constexpr CGFloat kInset = 8;
 
     explicit UITextView(CGRect frame = CGRectZero);
 
-    const std::string& text() const { return m_text; }
-    void setText(const std::string& text);
-    UIFontRef font() const { return m_font; }
-    void setFont(UIFontRef font);
-    std::shared_ptr<UIColor> textColor() const { return m_textColor; }
-    void setTextColor(std::shared_ptr<UIColor> c)
-    {
-        m_textColor = std::move(c);
-        setNeedsDisplay();
-    }
-    UITextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(UITextAlignment a)
-    {
-        m_alignment = a;
-        setNeedsDisplay();
-    }
     bool isEditable() const { return m_editable; }
     void setEditable(bool on);
-    bool isEditing() const { return m_editing; }
 
     std::shared_ptr<UITextViewDelegate> delegate() const { return m_textDelegate.lock(); }
     void setDelegate(std::weak_ptr<UITextViewDelegate> d);
@@ -65,12 +48,6 @@ public:
     bool becomeFirstResponder() override;
     bool canResignFirstResponder() const override;
     bool acceptsTextInput() const override { return m_editable; }
-    void insertText(const std::string& text) override;
-    void deleteBackward() override;
-    void handleEditingKey(UITextEditingKey key, bool extendSelection) override;
-    std::string selectedText() const override;
-    // The selection as the platform counts characters (a caret is an empty range).
-    NSRange selectedRange() const { return characterRangeOfBytes(m_text, m_caret.start(), m_caret.end()); }
 
     void setFrame(CGRect frame) override;
     void touchesEndedWithEvent(const UITouchSet& touches, UIEvent* event) override;
@@ -85,22 +62,17 @@ public:
 protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
+    void replace(NSRange range, const std::string& replacement) override;
+    void textLayoutDidChange() override;
+    void caretDidMove() override;
 
 private:
-    void replace(NSRange range, const std::string& replacement);
-    void replaceSelection(const std::string& replacement);
     void updateContentSize();
     // The text laid out as it is drawn, with the inset's top left at 0,0.
     std::unique_ptr<TextLayout> layout() const;
     // Scrolls so that the caret's line is seen, after typing or a move.
     void scrollCaretToVisible();
 
-    std::string m_text;
-    UIFontRef m_font;
-    std::shared_ptr<UIColor> m_textColor;
-    UITextAlignment m_alignment = UITextAlignmentLeft;
     bool m_editable = true;
-    bool m_editing = false;
-    UITextCaret m_caret;
     std::weak_ptr<UITextViewDelegate> m_textDelegate;
 };
