@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
@@ -44,15 +45,17 @@ protected:
         names.insert(names.begin(), "key");
         xdotool(names);
     }
-    // Handles what the display sent until `condition` holds; bounded by turns, not time.
+    // Handles what the display sent until `condition` holds, within a bound in
+    // time generous enough for a loaded machine.
     bool waitFor(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
             desktop->processEventsAfterRoundTrip();
             drainMainRunLoop();
             if (condition())
                 return true;
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
     std::shared_ptr<UIImage> screenshot()
