@@ -336,66 +336,34 @@ TEST(HostileServer, ResumeAppendsOnlyWhereThePartialFileEnds)
             f[i] = static_cast<char>('a' + i % 26);
         return f;
     }();
+    // The server's answer to the request with a Range; one without gets the whole file.
     struct Case {
         const char* name;
         size_t partial;
-        std::function<std::string(const std::string& range)> answer;  // for a request with this Range ("" for none)
+        int status;
+        std::string body;
+        std::string contentRange;
         size_t requests;
         bool completeAsItWas;
     };
-    auto whole = [&](const std::string&) { return ScriptedHttpServer::response(200, file); };
+    const std::string page = "<html>range</html>";
     const Case cases[] = {
-        { "206 from the partial size", 500,
-            [&](const std::string& range) {
-                return range.empty()
-                    ? whole(range)
-                    : ScriptedHttpServer::response(206, file.substr(500), "Content-Range: bytes 500-4999/5000\r\n");
-            },
-            1, false },
-        { "206 from elsewhere", 500,
-            [&](const std::string& range) {
-                return range.empty()
-                    ? whole(range)
-                    : ScriptedHttpServer::response(206, file.substr(100), "Content-Range: bytes 100-4999/5000\r\n");
-            },
-            2, false },
-        { "206 from the partial size that stops short of the end", 500,
-            [&](const std::string& range) {
-                return range.empty()
-                    ? whole(range)
-                    : ScriptedHttpServer::response(206, file.substr(500, 500), "Content-Range: bytes 500-999/5000\r\n");
-            },
-            2, false },
-        { "206 of the whole file", 500,
-            [&](const std::string& range) {
-                return range.empty() ? whole(range)
-                                     : ScriptedHttpServer::response(206, file, "Content-Range: bytes 0-4999/5000\r\n");
-            },
-            1, false },
-        { "200 with a stray Content-Range", 500,
-            [&](const std::string&) {
-                return ScriptedHttpServer::response(200, file, "Content-Range: bytes 500-4999/5000\r\n");
-            },
-            1, false },
-        { "416 naming the partial size", 5000,
-            [&](const std::string& range) {
-                return range.empty()
-                    ? whole(range)
-                    : ScriptedHttpServer::response(416, "<html>range</html>", "Content-Range: bytes */5000\r\n");
-            },
-            1, true },
-        { "416 naming another size", 700,
-            [&](const std::string& range) {
-                return range.empty()
-                    ? whole(range)
-                    : ScriptedHttpServer::response(416, "<html>range</html>", "Content-Range: bytes */5000\r\n");
-            },
-            2, false },
+        { "206 from the partial size", 500, 206, file.substr(500), "bytes 500-4999/5000", 1, false },
+        { "206 from elsewhere", 500, 206, file.substr(100), "bytes 100-4999/5000", 2, false },
+        { "206 from the partial size that stops short of the end", 500, 206, file.substr(500, 500),
+            "bytes 500-999/5000", 2, false },
+        { "206 of the whole file", 500, 206, file, "bytes 0-4999/5000", 1, false },
+        { "200 with a stray Content-Range", 500, 200, file, "bytes 500-4999/5000", 1, false },
+        { "416 naming the partial size", 5000, 416, page, "bytes */5000", 1, true },
+        { "416 naming another size", 700, 416, page, "bytes */5000", 2, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHttpServer server(
-            [&](const ScriptedRequest& r) { return Script { ScriptStep::send(c.answer(r.header("Range"))) }; });
+        ScriptedHttpServer server([&](const ScriptedRequest& r) {
+            return Script { ScriptStep::send(r.header("Range").empty()
+                    ? ScriptedHttpServer::response(200, file)
+                    : ScriptedHttpServer::response(c.status, c.body, "Content-Range: " + c.contentRange + "\r\n")) };
+        });
         std::string temp = temporaryFile(home, "partial"), destination = temporaryFile(home, "whole");
         std::ofstream(temp, std::ios::binary) << file.substr(0, c.partial);
         auto request = get(server.url("/file"));
