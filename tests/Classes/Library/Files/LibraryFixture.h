@@ -10,6 +10,7 @@
 #include "Database/DataAccessManager.h"
 #include "Network/Protocol/HttpNetworkCtrl.h"
 #include "Network/Protocol/LoginMode.h"
+#include "Network/Protocol/RequestDownload.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "support/ScreenTest.h"
 
@@ -17,6 +18,30 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+// A screen that asked for downloads: what it was told, in order.
+class RecordingScreen : public NetworkRecDelegate {
+public:
+    void ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply) override { replies.push_back(reply); }
+    void ReciveDownloadPercent(const std::shared_ptr<DownLoadRequestInfo>& info) override
+    {
+        percents.push_back(info->downloadPercent);
+    }
+    std::vector<std::shared_ptr<NetBaseRst>> replies;
+    std::vector<float> percents;
+};
+
+// The download of one library file, as the library's screens ask for it.
+inline std::shared_ptr<RequestDownload> downloadOf(const std::string& name, int fileId, const std::string& type)
+{
+    auto message = std::make_shared<RequestDownload>();
+    message->fileId = fileId;
+    message->imgType = PublicFunction::getFileType(type);
+    message->progressType = 1;
+    message->fileNameList = { name };
+    return message;
+}
 
 class LibraryFixture : public ScreenTest {
 protected:

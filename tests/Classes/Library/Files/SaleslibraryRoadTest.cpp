@@ -1,32 +1,10 @@
 #include "LibraryRoad.h"
 
 #include "Network/Protocol/MsgRequest.h"
-#include "Network/Protocol/RequestDownload.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingScreen : public NetworkRecDelegate {
-public:
-    void ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply) override { replies.push_back(reply); }
-    void ReciveDownloadPercent(const std::shared_ptr<DownLoadRequestInfo>& info) override
-    {
-        percents.push_back(info->downloadPercent);
-    }
-    std::vector<std::shared_ptr<NetBaseRst>> replies;
-    std::vector<float> percents;
-};
-
-std::shared_ptr<RequestDownload> downloadOf(const std::string& name, int fileId, const std::string& type)
-{
-    auto message = std::make_shared<RequestDownload>();
-    message->fileId = fileId;
-    message->imgType = PublicFunction::getFileType(type);
-    message->progressType = 1;
-    message->fileNameList = { name };
-    return message;
-}
 
 std::string bodyOf(size_t size)
 {
