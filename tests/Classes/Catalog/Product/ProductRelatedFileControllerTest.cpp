@@ -11,6 +11,7 @@
 //   15 "Old flyer"      flyer.pdf     not published
 // The pine desk (DK-02) has "Desk manual"; the brass lamp (LM-03) has none.
 
+#include "Classes/Library/Files/LibraryCoverCheck.h"
 #include "Classes/Library/Files/LibraryRoad.h"
 #include "Classes/Frame/Language.h"
 #include "ProductSeed.h"
@@ -191,14 +192,8 @@ TEST_F(RelatedDocuments, TheDetailOpensThePublishedDocumentsOfItsProductAsCovers
     for (const auto& k : cases) {
         SCOPED_TRACE(k.title);
         auto cell = cellOf(k.title);
-        EXPECT_TRUE(shows(cell->backGroundImageView(), k.book));
-        if (k.ribbon)
-            EXPECT_TRUE(shows(cell->ribbonView(), k.ribbon));
-        else
-            EXPECT_FALSE(cell->ribbonView()->image());
-        EXPECT_EQ(!cell->infoButton()->isHidden(), k.info);
-        EXPECT_EQ(cell->titleLabel()->frame().size.width, k.titleWidth);
-        EXPECT_EQ(cell->titleLabel()->text(), k.title);
+        ASSERT_TRUE(cell);
+        expectCover(*cell, k.title, k.book, k.ribbon, k.info, k.titleWidth);
         EXPECT_EQ(cell->formatLabel()->text(), k.format);
         EXPECT_EQ(cell->markImageView()->image() != nullptr, k.mark);
         EXPECT_TRUE(cell->pauseView()->isHidden());

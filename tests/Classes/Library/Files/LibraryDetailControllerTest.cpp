@@ -1,3 +1,4 @@
+#include "LibraryCoverCheck.h"
 #include "LibraryScreen.h"
 
 #include "Classes/Library/PdfFixture.h"
@@ -73,14 +74,7 @@ TEST_F(LibraryDetail, EachFileShowsItsStateOnItsBook)
         SCOPED_TRACE(c.title);
         auto cell = cellOf(c.title);
         ASSERT_TRUE(cell);
-        EXPECT_TRUE(shows(cell->backGroundImageView(), c.book));
-        if (c.ribbon)
-            EXPECT_TRUE(shows(cell->ribbonView(), c.ribbon));
-        else
-            EXPECT_FALSE(cell->ribbonView()->image());
-        EXPECT_EQ(!cell->infoButton()->isHidden(), c.info);
-        EXPECT_EQ(cell->titleLabel()->frame().size.width, c.titleWidth);
-        EXPECT_EQ(cell->titleLabel()->text(), c.title);
+        expectCover(*cell, c.title, c.book, c.ribbon, c.info, c.titleWidth);
         EXPECT_EQ(!cell->pauseView()->isHidden(), c.overlay != nullptr);
         EXPECT_EQ(!cell->progressView()->isHidden(), c.overlay != nullptr);
         if (c.overlay) {
