@@ -14,34 +14,16 @@
 #include "Platform/UIKit/UILabel.h"
 #include "support/TemporaryHome.h"
 #include "tests/Classes/Frame/FrameTestImages.h"
+#include "tests/Classes/Frame/SkinFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class InterfaceHelpers : public ::testing::Test {
+class InterfaceHelpers : public SkinFixture {
 protected:
-    void SetUp() override
-    {
-        NSLogSetCapture([](const std::string&) {});
-        SkinManager::resetSharedInstance();
-        LoginMode::freeInstance();
-        LoginMode::sharedInstance()->setClientID(std::string("Acme"));
-        bundle = home.scratch() + "/bundle";
-        std::filesystem::create_directories(bundle);
-        AppEnvironment::setBundleDirectory(bundle);
-    }
-    void TearDown() override
-    {
-        UIGraphicsSetScreenScale(1);
-        SkinManager::resetSharedInstance();
-        LoginMode::freeInstance();
-        NSLogSetCapture(nullptr);
-    }
-    std::string skin(const std::string& name) const { return home.documents() + "/acme/SkinImages/" + name; }
-    std::string productImage(const std::string& name) const { return home.documents() + "/acme/ProductImages/" + name; }
-    TemporaryHome home;
-    std::string bundle;
+    std::string skin(const std::string& name) const { return skinFolder() + "/" + name; }
+    std::string productImage(const std::string& name) const { return clientFolder() + "/ProductImages/" + name; }
 };
 
 TEST_F(InterfaceHelpers, SkinnedButtonsTakeTheirImageCapsAndTitleInsets)

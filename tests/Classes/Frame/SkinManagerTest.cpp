@@ -8,6 +8,7 @@
 #include "Platform/UIKit/UIImage.h"
 #include "support/TemporaryHome.h"
 #include "tests/Classes/Frame/FrameTestImages.h"
+#include "tests/Classes/Frame/SkinFixture.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -19,28 +20,8 @@
 
 namespace {
 
-class SkinManagerTest : public ::testing::Test {
+class SkinManagerTest : public SkinFixture {
 protected:
-    void SetUp() override
-    {
-        NSLogSetCapture([this](const std::string& line) { log.push_back(line); });
-        SkinManager::resetSharedInstance();
-        LoginMode::freeInstance();
-        LoginMode::sharedInstance()->setClientID(std::string("Acme"));
-        // A bundle of our own, so that the fallback image is known.
-        bundle = home.scratch() + "/bundle";
-        std::filesystem::create_directories(bundle);
-        AppEnvironment::setBundleDirectory(bundle);
-    }
-    void TearDown() override
-    {
-        UIGraphicsSetScreenScale(1);
-        SkinManager::resetSharedInstance();
-        LoginMode::freeInstance();
-        NSLogSetCapture(nullptr);
-    }
-    std::string clientFolder() const { return home.documents() + "/acme"; }
-    std::string skinFolder() const { return clientFolder() + "/SkinImages"; }
     void useScreenScale(CGFloat scale)
     {
         UIGraphicsSetScreenScale(scale);
@@ -83,10 +64,6 @@ protected:
                 return true;
         return false;
     }
-
-    TemporaryHome home;
-    std::string bundle;
-    std::vector<std::string> log;
 };
 
 TEST_F(SkinManagerTest, SkinImageFirstHighResolutionOnScaleTwoElseBundle)
