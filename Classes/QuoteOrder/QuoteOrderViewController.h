@@ -78,12 +78,9 @@ public:
     // Views a person sees, for the tests' eyes.
     const std::shared_ptr<UITableView>& tableItems() const { return m_tableItems; }
     const std::shared_ptr<UITextField>& txtCustomerName() const { return m_txtCustomerName; }
-    const std::shared_ptr<UITextField>& txtNote() const { return m_txtNote; }
-    const std::shared_ptr<UITextField>& txtAddress() const { return m_txtAddress; }
     const std::shared_ptr<RKTextField>& txtDiscountedTotal() const { return m_txtDiscountedTotal; }
     const std::shared_ptr<UILabel>& lblOriginalTotalValue() const { return m_lblOriginalTotalValue; }
     const std::shared_ptr<UILabel>& lblCurrency() const { return m_lblCurrency; }
-    const std::shared_ptr<UILabel>& lblOrderTimeValue() const { return m_lblOrderTimeValue; }
     const std::shared_ptr<UIButton>& btnDiscount() const { return m_btnDiscount; }
     const std::shared_ptr<UIButton>& btnSave() const { return m_btnSave; }
     const std::shared_ptr<UIButton>& btnSubmit() const { return m_btnSubmit; }
@@ -91,7 +88,6 @@ public:
     const std::shared_ptr<UIButton>& btnOrderList() const { return m_btnOrderList; }
     const std::shared_ptr<UIView>& footerBar() const { return m_footerBar; }
     const std::shared_ptr<UIView>& newProductView() const { return m_newProductView; }
-    const std::shared_ptr<UIButton>& newProductButton() const { return m_newProductButton; }
     const std::shared_ptr<UIImageView>& signedView() const { return m_signedView; }
     const std::shared_ptr<DiscountPopController>& discountController() const { return m_discountController; }
     const std::shared_ptr<UIPopoverController>& popDiscountRat() const { return m_popDiscountRat; }

@@ -82,6 +82,16 @@ protected:
         open(QuoteOrderViewController::StateNew, order, true);
     }
 
+    // The editor's text fields as a person finds them on screen.
+    std::shared_ptr<UITextField> note() const
+    {
+        return driver->findView<UITextField>(QuoteOrderViewController::kNoteTag);
+    }
+    std::shared_ptr<UITextField> address() const
+    {
+        return driver->findView<UITextField>(QuoteOrderViewController::kAddressTag);
+    }
+
     std::shared_ptr<QuoteOrderItemsTableViewCell> cell(long row)
     {
         return std::dynamic_pointer_cast<QuoteOrderItemsTableViewCell>(
@@ -212,8 +222,8 @@ TEST_F(QuoteOrderViewControllerTest, EachValueStandsOnItsCaptionsLineInTheCaptio
 
         const std::pair<std::string, std::shared_ptr<UITextField>> rows[] = {
             { text("CUSTOMER") + ":", editor->txtCustomerName() },
-            { text("NOTE") + ":", editor->txtNote() },
-            { text("ADDRESS") + ":", editor->txtAddress() },
+            { text("NOTE") + ":", note() },
+            { text("ADDRESS") + ":", address() },
             { text("DISCOUNTEDTOTAL") + ":", editor->txtDiscountedTotal() },
         };
         for (const auto& [caption, field] : rows)
@@ -234,15 +244,15 @@ TEST_F(QuoteOrderViewControllerTest, AnExactCustomerNameTakesTheCustomerAndItsAd
     EXPECT_TRUE(editor->popResult()->isPopoverVisible());
     EXPECT_EQ(editor->tableResult()->arrResult().size(), 1u);
     EXPECT_EQ(editor->quoteOrder()->customerId, 0);
-    EXPECT_EQ(editor->txtAddress()->text(), "");
+    EXPECT_EQ(address()->text(), "");
 
     driver->typeText(" Lights Trading");
     EXPECT_EQ(editor->quoteOrder()->customerId, 1);
-    EXPECT_EQ(editor->txtAddress()->text(), "12 Quay Street, Portsmouth, Hampshire, Zip Code PO1 3AB");
+    EXPECT_EQ(address()->text(), "12 Quay Street, Portsmouth, Hampshire, Zip Code PO1 3AB");
     EXPECT_TRUE(editor->btnSubmit()->isEnabled());
 
     driver->typeText("x");
-    EXPECT_EQ(editor->txtAddress()->text(), "") << "one letter more is another customer";
+    EXPECT_EQ(address()->text(), "") << "one letter more is another customer";
     driver->pressReturn();
     EXPECT_EQ(editor->quoteOrder()->customerId, 0);
     EXPECT_EQ(editor->quoteOrder()->customerAddress, std::optional<std::string>(""));
@@ -279,7 +289,7 @@ TEST_F(QuoteOrderViewControllerTest, ANewCustomersAddressIsTypedInThePopUpAndSto
 {
     openNewOrder();
     typeCustomer("Quayside Stores");
-    driver->tap(editor->txtAddress());
+    driver->tap(address());
     ASSERT_TRUE(editor->popAddressEditor());
     EXPECT_TRUE(editor->popAddressEditor()->isPopoverVisible());
     EXPECT_EQ(editor->popAddressEditor()->popoverContentSize().width, 550);
@@ -287,7 +297,7 @@ TEST_F(QuoteOrderViewControllerTest, ANewCustomersAddressIsTypedInThePopUpAndSto
     editor->popAddressEditor()->userTouchedOutside();
     driver->advance(1);
     EXPECT_EQ(editor->quoteOrder()->customerAddress, std::optional<std::string>("3 Dock Road"));
-    EXPECT_EQ(editor->txtAddress()->text(), "3 Dock Road, ");
+    EXPECT_EQ(address()->text(), "3 Dock Road, ");
 
     ASSERT_TRUE(driver->tapButton(text("SAVE")));
     auto alert = driver->visibleAlert();
@@ -719,7 +729,7 @@ TEST_F(QuoteOrderViewControllerTest, TheFooterBarFollowsTheKeyboardsLanguage)
     EXPECT_FALSE(UIKeyboard::isVisible());
 
     // Other fields leave the bar alone whatever the keyboard does.
-    driver->tap(editor->txtNote());
+    driver->tap(note());
     driver->advance(1);
     keyboardChanges("en-US", withCandidates, standard);
     placed(632, 442);
