@@ -20,15 +20,20 @@ struct CorvelleWebPage {
     bool dirty = false;
     // The load in progress failed: its end is no finish.
     bool failedThisLoad = false;
-    // A load the network side gave up on without a reason may be made again
-    // once; the client sees one load. `retrySource` is the pending new start,
-    // `retrying` marks that load until it starts.
+    // Some failed loads are made again, and the client sees one load: one
+    // refused for a certificate the extra trusted roots vouch for, once the
+    // certificate is allowed, and one the network side gave up on without a
+    // reason. `retrySource` is the pending new start, `retrying` marks that
+    // load until it starts. A cut-off is retried once per load; a vouched
+    // for certificate twice, in case the engine still refuses it.
     std::string retryURL;
     guint retrySource = 0;
     bool retrying = false;
+    int trustRetries = 0;
     bool cutOffRetried = false;
     // A look of our own at the certificate of a server whose load the
-    // network side gave up on, under way.
+    // network side gave up on, or a wait for a certificate's allowance to
+    // reach the engine, under way.
     CorvelleCertificateCheck* check = nullptr;
     // The main frame's last navigation may be sent again without harm (no form posted).
     bool repeatable = true;
@@ -255,6 +260,7 @@ void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
             return;
         }
         page->superseded = false;
+        page->trustRetries = 0;
         page->cutOffRetried = false;
         if (page->client.started)
             page->client.started(page->client.context);
@@ -296,11 +302,83 @@ void scheduleRetry(CorvelleWebPage* page, const char* url)
     page->retrySource = g_idle_add(retryLoad, page);
 }
 
+// The engine trusts the system's certificate store. The HTTP engine also
+// trusts the authorities in the file SSL_CERT_FILE names (a company's own);
+// a certificate one of those issued for this very host, and otherwise sound,
+// is trusted here as well.
+bool vouchedForByCertificateFile(GTlsCertificate* certificate, const char* url)
+{
+    const char* file = g_getenv("SSL_CERT_FILE");
+    if (!certificate || !url || !file || !*file)
+        return false;
+    GUri* uri = g_uri_parse(url, G_URI_FLAGS_NONE, nullptr);
+    if (!uri)
+        return false;
+    bool vouched = false;
+    GError* error = nullptr;
+    GTlsDatabase* roots = g_tls_file_database_new(file, &error);
+    if (roots && g_uri_get_host(uri)) {
+        int port = g_uri_get_port(uri);
+        GSocketConnectable* identity
+            = g_network_address_new(g_uri_get_host(uri), static_cast<guint16>(port > 0 ? port : 443));
+        GTlsCertificateFlags problems = g_tls_database_verify_chain(roots, certificate,
+            G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity, nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+        vouched = !error && problems == 0;
+        g_object_unref(identity);
+    }
+    g_clear_error(&error);
+    if (roots)
+        g_object_unref(roots);
+    g_uri_unref(uri);
+    return vouched;
+}
+
+void freeCheck(CorvelleCertificateCheck* check)
+{
+    g_clear_object(&check->certificate);
+    g_object_unref(check->cancellable);
+    delete check;
+}
+
+void allowanceArrived(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* wait = static_cast<CorvelleCertificateCheck*>(data);
+    GList* found = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+    if (CorvelleWebPage* page = wait->page) {
+        page->check = nullptr;
+        scheduleRetry(page, wait->url.c_str());
+    }
+    freeCheck(wait);
+}
+
 // The engine refused the server's certificate; `problems` are what it
 // found, measured against the system's store.
 void certificateRefused(
     CorvelleWebPage* page, const char* url, GTlsCertificate* certificate, GTlsCertificateFlags problems)
 {
+    // Only an authority the system does not know can be made good by the file.
+    if (page->trustRetries < 2 && problems == G_TLS_CERTIFICATE_UNKNOWN_CA
+        && vouchedForByCertificateFile(certificate, url)) {
+        GUri* uri = g_uri_parse(url, G_URI_FLAGS_NONE, nullptr);
+        WebKitWebContext* context = webkit_web_view_get_context(page->view);
+        webkit_web_context_allow_tls_certificate_for_host(context, certificate, g_uri_get_host(uri));
+        g_uri_unref(uri);
+        ++page->trustRetries;
+        // The allowance goes to the engine's network side in order with the
+        // application's other requests to it, but the page's load goes there
+        // by another way and may overtake it: the load is made again once a
+        // small request, made after the allowance, has been answered.
+        cancelRetry(page);
+        page->failedThisLoad = true;
+        auto* wait = new CorvelleCertificateCheck;
+        wait->page = page;
+        wait->url = url;
+        page->check = wait;
+        webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(context),
+            WEBKIT_WEBSITE_DATA_COOKIES, wait->cancellable, allowanceArrived, wait);
+        return;
+    }
     reportFailure(page, url, CorvelleWebLoadFailureUntrustedServer, "The server's certificate is not trusted");
 }
 
@@ -353,9 +431,7 @@ void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
         }
     }
     g_clear_error(&error);
-    g_clear_object(&check->certificate);
-    g_object_unref(check->cancellable);
-    delete check;
+    freeCheck(check);
 }
 
 // Connects to the page's server, trusting what the engine trusts, to learn

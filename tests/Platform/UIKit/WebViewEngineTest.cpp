@@ -312,6 +312,78 @@ TEST_F(WebViewEngineTest, LoadsThatCannotBeServedFailAndKeepThePage)
     EXPECT_TRUE(plain.requestsFor("/secure").empty());
 }
 
+// Names a file of trusted authorities in SSL_CERT_FILE, as the demo does for
+// the company's own, or names none, while it lives.
+class CertificateFileSetting {
+public:
+    explicit CertificateFileSetting(const std::string& file)
+    {
+        if (const char* old = std::getenv("SSL_CERT_FILE"))
+            m_old = old;
+        if (file.empty())
+            unsetenv("SSL_CERT_FILE");
+        else
+            setenv("SSL_CERT_FILE", file.c_str(), 1);
+    }
+    ~CertificateFileSetting()
+    {
+        if (m_old)
+            setenv("SSL_CERT_FILE", m_old->c_str(), 1);
+        else
+            unsetenv("SSL_CERT_FILE");
+    }
+    CertificateFileSetting(const CertificateFileSetting&) = delete;
+    CertificateFileSetting& operator=(const CertificateFileSetting&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+// The pages trust what the HTTP engine trusts: the system's store and the
+// authorities in the file SSL_CERT_FILE names. That file vouches only for a
+// sound certificate issued for the host itself.
+TEST_F(WebViewEngineTest, AServerTheNamedAuthorityVouchesForIsTrusted)
+{
+    HttpTestServer plain;
+    plain.route("/secure", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
+    });
+    TlsTestServer company(plain.port());
+    TlsTestServer expired(plain.port(), { TestCertificates::Server::Expired });
+    TlsTestServer otherHost(plain.port(), { TestCertificates::Server::WrongHost });
+    TlsTestServer selfSigned(plain.port(), { TestCertificates::Server::SelfSigned });
+    ASSERT_TRUE(loadAndWait(server.url("/first")));
+    struct Case {
+        const char* name;
+        std::string certificateFile;
+        std::string url;
+        std::vector<std::string> calls;
+    };
+    const std::string authority = TestCertificates::shared().authorityFile();
+    const std::vector<std::string> refused { "start", "fail -1202" };
+    // Refusals first: once trusted, a certificate stays trusted for its host.
+    const Case cases[] = {
+        { "no file named", "", company.url("/secure"), refused },
+        { "a file that is not there", authority + ".missing", company.url("/secure"), refused },
+        { "expired", authority, expired.url("/secure"), refused },
+        { "issued for another host", authority, otherHost.url("/secure"), refused },
+        { "signs itself", authority, selfSigned.url("/secure"), refused },
+        { "issued by the named authority", authority, company.url("/secure"), { "start", "finish" } },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CertificateFileSetting setting(k.certificateFile);
+        recorder->asked.clear();
+        ASSERT_TRUE(loadAndWait(k.url));
+        EXPECT_EQ(recorder->calls, k.calls) << (recorder->error ? recorder->error->description() : "");
+        // The delegate is asked once, however the load is made.
+        EXPECT_EQ(recorder->asked.size(), 1u);
+        EXPECT_FALSE(web->isLoading());
+    }
+    EXPECT_EQ(shadeAt(50, 50), Shade::Yellow);
+    EXPECT_EQ(plain.requestsFor("/secure").size(), 1u);
+}
+
 TEST_F(WebViewEngineTest, AStoppedLoadEndsSilentlyAndTheNextLoadIsTold)
 {
     server.route("/stall", [](const HttpTestRequest&, HttpTestConnection& c) { c.pause(60); });
