@@ -4,13 +4,13 @@
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/HomeViewController.h"
 #include "Classes/Frame/MessageBox.h"
+#include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Classes/Login/WeclomeViewController.h"
 #include "Classes/Sync/SyncViewController.h"
 #include "Database/ConfigManager.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ServerInfo.h"
-#include "Network/Protocol/ServerSettings.h"
 #include "Network/Protocol/SyncModel.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSString.h"
@@ -246,7 +246,7 @@ void SessionTour::addRequestReport(DemoTour& tour, const std::string& server)
             int there = 0;
             std::string elsewhere;
             // Requests name the server as the settings read from `server` do.
-            ServerInfo info = *ServerSettings::GetServer();
+            ServerInfo info = *PublicFunction::GetServer();
             const std::string named = info.takeServerName(server) ? info.messageAddress() : server;
             for (const auto& [address, count] : counted) {
                 if (address == named)
@@ -264,7 +264,7 @@ void SessionTour::applyServer(const std::string& server)
 {
     // The settings as they stand (a first run's defaults) with the named
     // server's scheme, host and port in place of theirs.
-    ServerInfo info = *ServerSettings::GetServer();
+    ServerInfo info = *PublicFunction::GetServer();
     if (!info.takeServerName(server))
         return;
     auto defaults = NSUserDefaults::standardUserDefaults();

@@ -72,29 +72,12 @@ int compareVersions(std::string_view a, std::string_view b)
 
 // ---- Client folders, file types, server settings and URLs ----
 
-std::string PublicFunction::clientFolderPath() { return ClientFiles::clientFolderPath(); }
-
 std::string PublicFunction::filePathWithNameFiletype(std::string_view name, int fileType)
 {
     return ClientFiles::filePathWithNameFiletype(name, fileType);
 }
 
 int PublicFunction::getFileType(std::string_view type) { return ClientFiles::getFileType(type); }
-
-std::string PublicFunction::localFolderForFileType(int fileType)
-{
-    return ClientFiles::localFolderForFileType(fileType);
-}
-
-std::string PublicFunction::serverFolderForFileType(int fileType)
-{
-    return ClientFiles::serverFolderForFileType(fileType);
-}
-
-std::string PublicFunction::defaultImageNameForFileType(int fileType)
-{
-    return ClientFiles::defaultImageNameForFileType(fileType);
-}
 
 std::shared_ptr<UIImage> PublicFunction::getLocalImageFiletype(std::string_view name, int fileType)
 {
@@ -111,12 +94,10 @@ std::shared_ptr<UIImage> PublicFunction::localImageAtPathFiletype(const std::str
 {
     if (auto image = UIImage::imageWithContentsOfFile(path))
         return image;
-    return UIImage::imageNamed(defaultImageNameForFileType(fileType));
+    return UIImage::imageNamed(ClientFiles::defaultImageNameForFileType(fileType));
 }
 
 void PublicFunction::createDirectoryifNeed(std::string_view name) { ClientFiles::createDirectoryifNeed(name); }
-
-const char* PublicFunction::defaultServerHost() { return ServerSettings::defaultServerHost(); }
 
 std::shared_ptr<ServerInfo> PublicFunction::GetServer() { return ServerSettings::GetServer(); }
 
@@ -133,13 +114,13 @@ std::string PublicFunction::editUserUrl()
     auto server = GetServer();
     return stringWithFormat("%@%@/index.php?option=com_news&view=check&username=%@@%@&from=app&lan=%@",
         server->imageScheme + "://", server->imageUrlStr(), session->acountID().value_or(std::string()),
-        session->clientID().value_or(std::string()), currentLanguage() == 2 ? "zh" : "en");
+        session->clientID().value_or(std::string()), Formats::currentLanguage() == 2 ? "zh" : "en");
 }
 
 std::string PublicFunction::forgetPassWordUrl()
 {
-    const char* format = currentLanguage() == 2 ? "%@%@/index.php?option=com_cforgetpw&view=newsletter"
-                                                : "%@%@/index.php?option=com_forgetpw&view=newsletter";
+    const char* format = Formats::currentLanguage() == 2 ? "%@%@/index.php?option=com_cforgetpw&view=newsletter"
+                                                         : "%@%@/index.php?option=com_forgetpw&view=newsletter";
     auto server = GetServer();
     return stringWithFormat(format, server->imageScheme + "://", server->imageUrlStr());
 }
@@ -272,8 +253,6 @@ std::string PublicFunction::priceWithCommaSeparatorAndCurrencyFlag(double value,
 std::string PublicFunction::currentTime() { return Formats::currentTime(); }
 
 double PublicFunction::currentTimeInterval() { return Formats::currentTimeInterval(); }
-
-long PublicFunction::currentLanguage() { return Formats::currentLanguage(); }
 
 std::string PublicFunction::getFormateString() { return Formats::getFormateString(); }
 
@@ -475,13 +454,8 @@ void PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
     if (!imageName || !thumbName)
         return;
     // Thumbnails are only made for product images, whatever type is passed.
-    createImgThumbAtPathThumbPath(filePathWithNameFiletype(*imageName, FileTypeProductImage),
+    ImageThumbnail::createImgThumbAtPathThumbPath(filePathWithNameFiletype(*imageName, FileTypeProductImage),
         filePathWithNameFiletype(*thumbName, FileTypeProductImage));
-}
-
-void PublicFunction::createImgThumbAtPathThumbPath(const std::string& imagePath, const std::string& thumbPath)
-{
-    ImageThumbnail::createImgThumbAtPathThumbPath(imagePath, thumbPath);
 }
 
 std::shared_ptr<UIColor> PublicFunction::colorOfMainTheme()

@@ -9,7 +9,11 @@
 // in their own section. The members about files, servers, numbers, dates and
 // digests forward to plain functions of the lower layers (ClientFiles,
 // ServerSettings, Formats, ImageThumbnail), which the data layer and the
-// protocol call without the interface kit.
+// protocol call without the interface kit: the frame and the screens call
+// these members, the layers below call those functions. What has no member
+// here (the client folder, a file type's folders and fallback image, the
+// default host, the language code, a thumbnail made from full paths) everyone
+// calls by its lower-layer name.
 
 #include "Database/ClientFiles.h"
 #include "Database/Formats.h"
@@ -50,20 +54,11 @@ public:
         FileTypeKeynote = ClientFiles::FileTypeKeynote,
     };
 
-    // <home>/Documents/<client id in lower case>; empty when the id may not
-    // name a folder (ClientFolder::isValidClientID).
-    static std::string clientFolderPath();
-
     // Client folder / folder of the code / name; outside 1 to 9 the name sits
     // in the client folder. Empty without a client folder.
     static std::string filePathWithNameFiletype(std::string_view name, int fileType);
     // "PDF" 5, "VEDIO" 6, "EXCEL" 7, "WORD" 8, anything else 9 (case-sensitive).
     static int getFileType(std::string_view type);
-    // The local folder and server folder of a code; empty outside 1 to 9.
-    static std::string localFolderForFileType(int fileType);
-    static std::string serverFolderForFileType(int fileType);
-    // The bundle image to show when the local image of a code is missing.
-    static std::string defaultImageNameForFileType(int fileType);
     // The local image of a name; documents (5 to 9) show their cover from the
     // cover folder. Falls back to the code's bundle image.
     static std::shared_ptr<UIImage> getLocalImageFiletype(std::string_view name, int fileType);
@@ -81,7 +76,6 @@ public:
     static std::shared_ptr<ServerInfo> GetServer();
     // Writes the six default settings into the user defaults.
     static void resetUserSetting();
-    static const char* defaultServerHost();
 
     // http://<image server>/images/<client id>/<server folder>/<name>,
     // percent-escaped; nothing for an absent name.
@@ -127,8 +121,6 @@ public:
     static std::string formatDate(const std::optional<std::string>& text);
     // "MM/dd/yyyy HH:mm:ss" rewritten as "yyyy-MM-dd HH:mm:ss"; "" for nothing.
     static std::string changeToServerFormatFromLocal(const std::optional<std::string>& text);
-    // The interface language code: 2 is Chinese.
-    static long currentLanguage();
 
     // ---- Text ----
 
@@ -175,8 +167,6 @@ public:
     // A thumbnail of at most 160 x 110 beside a product image, made once.
     static void createImgThumbWithImgNameThumbNameFiletype(
         const std::optional<std::string>& imageName, const std::optional<std::string>& thumbName, int fileType);
-    // The same from full paths: reads no session state, so a worker thread may call it.
-    static void createImgThumbAtPathThumbPath(const std::string& imagePath, const std::string& thumbPath);
     // The colour of the skin's "topbar-bg.png" drawn into one pixel; dark grey without it.
     static std::shared_ptr<UIColor> colorOfMainTheme();
 

@@ -1,7 +1,7 @@
 #include "Classes/QuoteOrder/AddressTableViewController.h"
 
 #include "Classes/Frame/Language.h"
-#include "Classes/Frame/PublicFunction.h"
+#include "Database/Formats.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
@@ -37,7 +37,7 @@ std::shared_ptr<UITableViewCell> AddressTableViewController::tableViewCellForRow
     auto cell = table.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) {
         cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string(kCellIdentifier));
-        const bool chinese = PublicFunction::currentLanguage() == kChinese;
+        const bool chinese = Formats::currentLanguage() == kChinese;
         auto label = std::make_shared<UILabel>(chinese ? CGRectMake(5, 5, 70, 30) : CGRectMake(5, 5, 170, 30));
         label->setTag(kLabelTag);
         label->setFont(UIFont::boldSystemFontOfSize(15));

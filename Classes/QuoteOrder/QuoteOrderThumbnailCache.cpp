@@ -1,6 +1,7 @@
 #include "Classes/QuoteOrder/QuoteOrderThumbnailCache.h"
 
 #include "Classes/Frame/PublicFunction.h"
+#include "Database/ClientFiles.h"
 #include "Database/DataAccessManager.h"
 #include "Platform/Foundation/BackgroundWork.h"
 #include "Platform/Foundation/Dispatch.h"
@@ -103,7 +104,7 @@ std::shared_ptr<UIImage> QuoteOrderThumbnailCache::thumbnailForPathSizeCompletio
         return nullptr;
     BackgroundWork::run(
         m_reads,
-        [path, box, fallback = PublicFunction::defaultImageNameForFileType(kProductImageFolder)] {
+        [path, box, fallback = ClientFiles::defaultImageNameForFileType(kProductImageFolder)] {
             auto image = UIImage::imageWithContentsOfFile(path);
             if (!image)
                 image = UIImage::imageNamed(fallback);

@@ -1,6 +1,7 @@
 #include "Network/Protocol/SessionDatabaseFixture.h"
 
 #include "Classes/Frame/PublicFunction.h"
+#include "Database/ClientFiles.h"
 #include "Database/ClientFolder.h"
 #include "Network/Protocol/ServerInfo.h"
 
@@ -40,7 +41,7 @@ TEST_F(ClientFolders, AnEscapingClientIdOpensNoDatabaseAnywhere)
         auto manager = dam();
         EXPECT_TRUE(manager->dataModelList().empty()) << id;
         EXPECT_EQ(DataAccessManager::dataFilePath(), "") << id;
-        EXPECT_EQ(PublicFunction::clientFolderPath(), "") << id;
+        EXPECT_EQ(ClientFiles::clientFolderPath(), "") << id;
         EXPECT_EQ(PublicFunction::filePathWithNameFiletype("a.png", PublicFunction::FileTypeProductImage), "") << id;
         EXPECT_EQ(db(), nullptr) << id;
     }
@@ -60,7 +61,7 @@ TEST_F(ClientFolders, AnEscapingClientIdOpensNoDatabaseAnywhere)
     // A sound id still works after refused ones.
     signIn("Acme", "sales01");
     EXPECT_EQ(dam()->dataModelList().size(), 17u);
-    EXPECT_EQ(PublicFunction::clientFolderPath(), home + "/Documents/acme");
+    EXPECT_EQ(ClientFiles::clientFolderPath(), home + "/Documents/acme");
 }
 
 // The server's folders are named as the service spells them ("vedio" too), and

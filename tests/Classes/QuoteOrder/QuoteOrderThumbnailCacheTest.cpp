@@ -3,6 +3,7 @@
 #include "../Catalog/Product/ProductSeed.h"
 #include "Classes/QuoteOrder/QuoteOrderItemsTableViewCell.h"
 #include "Classes/QuoteOrder/QuoteOrderThumbnailCache.h"
+#include "Database/ClientFiles.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "support/RunLoopPump.h"
@@ -79,7 +80,7 @@ TEST_F(QuoteOrderThumbnailCacheTest, ACellShowsItsOwnLinesPictureFittedToTheBox)
     none->setQuoteOrderItem(line(9));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return shown(*none) != nullptr; }));
     auto fallback = PublicFunction::scaleImageToFitSize(
-        UIImage::imageNamed(PublicFunction::defaultImageNameForFileType(1)), CGSizeMake(156, 80));
+        UIImage::imageNamed(ClientFiles::defaultImageNameForFileType(1)), CGSizeMake(156, 80));
     ASSERT_TRUE(fallback);
     EXPECT_EQ(shown(*none)->size(), fallback->size());
 }
