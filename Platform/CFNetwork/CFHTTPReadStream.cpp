@@ -1138,12 +1138,18 @@ void CFHTTPReadStream::deliverEvents()
         if (hasBytesAvailable()) {
             if (m_clientEvents & kCFStreamEventHasBytesAvailable)
                 m_client(*this, kCFStreamEventHasBytesAvailable);
-            // Decoded bytes left after the client's read raise no socket event.
-            if (m_scheduled
-                && (m_decodedOffset < m_decoded.size() || m_rawOffset < m_raw.size() || m_phase == Phase::Finished
-                    || (m_tls && m_tls->hasPending())))
-                signalDelivery();
-            return;
+            const bool bytesLeft
+                = m_decodedOffset < m_decoded.size() || m_rawOffset < m_raw.size() || (m_tls && m_tls->hasPending());
+            // A read that took the body's last bytes is followed by the end at
+            // once: a turn of the loop for it alone costs a small exchange
+            // more than the end's own work.
+            const bool endsNow = m_scheduled && m_client && m_phase == Phase::Finished && !bytesLeft;
+            if (!endsNow) {
+                // Decoded bytes left after the client's read raise no socket event.
+                if (m_scheduled && (bytesLeft || m_phase == Phase::Finished))
+                    signalDelivery();
+                return;
+            }
         }
         if (m_phase == Phase::Failed) {
             deliverEvents();
