@@ -169,10 +169,12 @@ void QuoteOrderViewController::viewDidLoad()
     m_signedView = std::make_shared<UIImageView>(CGRectMake(820, 342, 164, 87));
     m_signedView->setContentMode(UIViewContentModeBottomRight);
     m_signedView->setHidden(true);
+    m_signedView->setTag(kSignatureTag);
     background->addSubview(m_signedView);
     m_tableItems->setBackgroundView(background);
 
     m_newProductView = std::make_shared<UIView>(CGRectMake(0, 0, 1024, 80));
+    m_newProductView->setTag(kNewProductBarTag);
     m_newProductButton = std::make_shared<UIButton>(CGRectMake(30, 15, 200, 50));
     m_newProductButton->titleLabel()->setFont(UIFont::fontWithNameSize("Helvetica-Bold", 16));
     m_newProductButton->setTitleColorForState(UIColor::grayColor(), UIControlStateNormal);
@@ -277,11 +279,14 @@ void QuoteOrderViewController::buildFooter()
     auto weak = weakSelf<QuoteOrderViewController>();
     auto bar = skinImage(kFooterFrame, "quote-btmbar.png");
     bar->setUserInteractionEnabled(true);
+    bar->setTag(kFooterBarTag);
     m_footerBar = bar;
 
     m_lblOriginalTotal = makeLabel(CGRectMake(20, 5, 110, 40), UIFont::boldSystemFontOfSize(16));
     m_lblOriginalTotalValue = makeLabel(CGRectMake(135, 5, 140, 40), UIFont::systemFontOfSize(16));
+    m_lblOriginalTotalValue->setTag(kOriginalTotalTag);
     m_btnDiscount = std::make_shared<UIButton>(CGRectMake(280, 5, 40, 40));
+    m_btnDiscount->setTag(kDiscountButtonTag);
     m_btnDiscount->setImageForState(
         SkinManager::skinFromImageName(std::string("Icon_Discount_30x30.png")), UIControlStateNormal);
     m_btnDiscount->imageEdgeInsets = UIEdgeInsetsMake(5, 5, 5, 5);
@@ -291,6 +296,7 @@ void QuoteOrderViewController::buildFooter()
     });
     m_lblDiscountedTotal = makeLabel(CGRectMake(330, 5, 140, 40), UIFont::boldSystemFontOfSize(16));
     m_lblCurrency = makeLabel(CGRectMake(480, 5, 10, 40), UIFont::systemFontOfSize(13));
+    m_lblCurrency->setTag(kCurrencyTag);
     m_txtDiscountedTotal = std::make_shared<RKTextField>(CGRectMake(490, 11, 140, 30));
     m_txtDiscountedTotal->setTag(kDiscountedTotalTag);
     valueLook(*m_txtDiscountedTotal);

@@ -61,6 +61,13 @@ public:
     static constexpr long kSubmitFlow = 1015;
     static constexpr long kSaveAndLeaveFlow = 1016;
     static constexpr long kCellTagBase = 6500;
+    // Views with no title of their own, by which they are found on screen.
+    static constexpr long kOriginalTotalTag = 1030;
+    static constexpr long kCurrencyTag = 1031;
+    static constexpr long kDiscountButtonTag = 1032;
+    static constexpr long kFooterBarTag = 1033;
+    static constexpr long kNewProductBarTag = 1034;
+    static constexpr long kSignatureTag = 1035;
 
     QuoteOrderViewController();
     ~QuoteOrderViewController() override;
@@ -79,16 +86,10 @@ public:
     const std::shared_ptr<UITableView>& tableItems() const { return m_tableItems; }
     const std::shared_ptr<UITextField>& txtCustomerName() const { return m_txtCustomerName; }
     const std::shared_ptr<RKTextField>& txtDiscountedTotal() const { return m_txtDiscountedTotal; }
-    const std::shared_ptr<UILabel>& lblOriginalTotalValue() const { return m_lblOriginalTotalValue; }
-    const std::shared_ptr<UILabel>& lblCurrency() const { return m_lblCurrency; }
-    const std::shared_ptr<UIButton>& btnDiscount() const { return m_btnDiscount; }
     const std::shared_ptr<UIButton>& btnSave() const { return m_btnSave; }
     const std::shared_ptr<UIButton>& btnSubmit() const { return m_btnSubmit; }
     const std::shared_ptr<UIButton>& btnViewPdf() const { return m_btnViewPdf; }
     const std::shared_ptr<UIButton>& btnOrderList() const { return m_btnOrderList; }
-    const std::shared_ptr<UIView>& footerBar() const { return m_footerBar; }
-    const std::shared_ptr<UIView>& newProductView() const { return m_newProductView; }
-    const std::shared_ptr<UIImageView>& signedView() const { return m_signedView; }
     const std::shared_ptr<DiscountPopController>& discountController() const { return m_discountController; }
     const std::shared_ptr<UIPopoverController>& popDiscountRat() const { return m_popDiscountRat; }
     const std::shared_ptr<UIPopoverController>& popAddressEditor() const { return m_popAddressEditor; }

@@ -92,6 +92,25 @@ protected:
         return driver->findView<UITextField>(QuoteOrderViewController::kAddressTag);
     }
 
+    std::shared_ptr<UILabel> originalTotal() const
+    {
+        return driver->findView<UILabel>(QuoteOrderViewController::kOriginalTotalTag);
+    }
+    std::shared_ptr<UILabel> currency() const
+    {
+        return driver->findView<UILabel>(QuoteOrderViewController::kCurrencyTag);
+    }
+    std::shared_ptr<UIView> discountButton() const
+    {
+        return driver->findView(QuoteOrderViewController::kDiscountButtonTag);
+    }
+    std::shared_ptr<UIView> footerBar() const { return driver->findView(QuoteOrderViewController::kFooterBarTag); }
+    std::shared_ptr<UIView> newProductBar() const
+    {
+        return driver->findView(QuoteOrderViewController::kNewProductBarTag);
+    }
+    std::shared_ptr<UIView> signature() const { return driver->findView(QuoteOrderViewController::kSignatureTag); }
+
     std::shared_ptr<QuoteOrderItemsTableViewCell> cell(long row)
     {
         return std::dynamic_pointer_cast<QuoteOrderItemsTableViewCell>(
@@ -139,14 +158,14 @@ TEST_F(QuoteOrderViewControllerTest, ANewOrderShowsItsLinesAndTotalsAndIsAskedAb
 {
     openNewOrder();
     EXPECT_EQ(editor->tableItems()->numberOfRowsInSection(0), 2);
-    EXPECT_EQ(editor->lblOriginalTotalValue()->text(), "¥70.00") << "at list prices";
+    EXPECT_EQ(originalTotal()->text(), "¥70.00") << "at list prices";
     EXPECT_EQ(editor->txtDiscountedTotal()->text(), "66.00");
-    EXPECT_EQ(editor->lblCurrency()->text(), "¥");
+    EXPECT_EQ(currency()->text(), "¥");
     EXPECT_EQ(editor->tableItems()->frame(), CGRectMake(0, 190, 1024, 442));
     EXPECT_TRUE(editor->btnSave()->isEnabled());
     EXPECT_FALSE(editor->btnSubmit()->isEnabled()) << "a customer name is needed first";
     EXPECT_TRUE(editor->btnViewPdf()->isEnabled());
-    EXPECT_FALSE(editor->newProductView()->isHidden());
+    EXPECT_TRUE(newProductBar());
     EXPECT_EQ(store->curQuoteOrder, editor->quoteOrder()) << "catalogue adds land in the order being edited";
     ASSERT_TRUE(cell(1));
     EXPECT_EQ(cell(1)->tag(), 6501);
@@ -175,7 +194,7 @@ TEST_F(QuoteOrderViewControllerTest, AStoredOrderIsReadOnlyUntilEditAndLeavesWit
     EXPECT_EQ(editor->btnSave()->titleForState(UIControlStateNormal), text("EDIT"));
     EXPECT_TRUE(editor->btnSave()->isEnabled());
     EXPECT_FALSE(editor->txtCustomerName()->isEnabled());
-    EXPECT_TRUE(editor->newProductView()->isHidden());
+    EXPECT_FALSE(newProductBar());
     ASSERT_TRUE(cell(0));
     EXPECT_TRUE(cell(0)->readOnly());
 
@@ -360,7 +379,7 @@ TEST_F(QuoteOrderViewControllerTest, AQuantityOfZeroAsksToDeleteTheLine)
     openNewOrder();
     enter(cell(0)->quantityTextField(), "5");
     EXPECT_EQ(editor->quoteOrder()->items[0]->quantity, 5);
-    EXPECT_EQ(editor->lblOriginalTotalValue()->text(), "¥100.00");
+    EXPECT_EQ(originalTotal()->text(), "¥100.00");
 
     enter(cell(0)->quantityTextField(), "0");
     auto alert = driver->visibleAlert();
@@ -376,16 +395,16 @@ TEST_F(QuoteOrderViewControllerTest, AQuantityOfZeroAsksToDeleteTheLine)
     ASSERT_TRUE(driver->tapAlertButton(text("OK")));
     driver->advance(1);
     ASSERT_EQ(editor->quoteOrder()->items.size(), 1u);
-    EXPECT_EQ(editor->lblOriginalTotalValue()->text(), "¥50.00");
+    EXPECT_EQ(originalTotal()->text(), "¥50.00");
 
     // The last line goes: nothing to total, show or submit.
     enter(cell(0)->quantityTextField(), "0");
     ASSERT_TRUE(driver->tapAlertButton(text("OK")));
     driver->advance(1);
     EXPECT_TRUE(editor->quoteOrder()->items.empty());
-    EXPECT_EQ(editor->lblOriginalTotalValue()->text(), "");
+    EXPECT_EQ(originalTotal()->text(), "");
     EXPECT_EQ(editor->txtDiscountedTotal()->text(), "");
-    EXPECT_EQ(editor->lblCurrency()->text(), "");
+    EXPECT_EQ(currency()->text(), "");
     EXPECT_FALSE(editor->quoteOrder()->currency);
     EXPECT_FALSE(editor->btnViewPdf()->isEnabled());
     EXPECT_FALSE(editor->txtDiscountedTotal()->isEnabled());
@@ -416,7 +435,7 @@ TEST_F(QuoteOrderViewControllerTest, CancellingTheDeleteQuestionBringsBackTheOld
         EXPECT_EQ(editor->quoteOrder()->items[0]->quantity, c.quantity);
         EXPECT_EQ(cell(0)->quoteOrderItem()->quantity, c.quantity);
         // The original total counts list prices: 10 for the first line's product, 50 for the other.
-        EXPECT_EQ(editor->lblOriginalTotalValue()->text(), "¥" + PublicFunction::doubleFormate(10.0 * c.quantity + 50));
+        EXPECT_EQ(originalTotal()->text(), "¥" + PublicFunction::doubleFormate(10.0 * c.quantity + 50));
         TearDown(), SetUp();
     }
 }
@@ -444,7 +463,7 @@ TEST_F(QuoteOrderViewControllerTest, TheOrderDiscountByRateAndByTotal)
     openNewOrder();
     auto& order = *editor->quoteOrder();
     const auto rate = [&](const std::string& typed) {
-        driver->tap(editor->btnDiscount());
+        driver->tap(discountButton());
         driver->advance(1);
         ASSERT_TRUE(editor->popDiscountRat()->isPopoverVisible());
         enter(editor->discountController()->txtDiscountRat(), typed);
@@ -455,7 +474,7 @@ TEST_F(QuoteOrderViewControllerTest, TheOrderDiscountByRateAndByTotal)
     EXPECT_EQ(editor->txtDiscountedTotal()->text(), "66.00");
     rate("50");
     EXPECT_EQ(editor->txtDiscountedTotal()->text(), "33.00");
-    driver->tap(editor->btnDiscount());
+    driver->tap(discountButton());
     driver->advance(1);
     EXPECT_EQ(editor->discountController()->txtDiscountRat()->text(), "50.00");
     editor->popDiscountRat()->userTouchedOutside();
@@ -464,14 +483,14 @@ TEST_F(QuoteOrderViewControllerTest, TheOrderDiscountByRateAndByTotal)
     // A typed total is not capped; the footer rises above the keyboard meanwhile.
     driver->tap(editor->txtDiscountedTotal());
     driver->advance(1);
-    EXPECT_EQ(editor->footerBar()->frame(), CGRectMake(0, 346, 1024, 50));
+    EXPECT_EQ(footerBar()->frame(), CGRectMake(0, 346, 1024, 50));
     EXPECT_EQ(editor->txtDiscountedTotal()->text(), "33.00");
     for (int i = 0; i < 5; ++i)
         driver->pressBackspace();
     driver->typeText("99");
     driver->pressReturn();
     driver->advance(1);
-    EXPECT_EQ(editor->footerBar()->frame(), CGRectMake(0, 632, 1024, 50));
+    EXPECT_EQ(footerBar()->frame(), CGRectMake(0, 632, 1024, 50));
     EXPECT_DOUBLE_EQ(order.discount(), 99);
     EXPECT_DOUBLE_EQ(order.discountRat, 150);
     EXPECT_EQ(editor->txtDiscountedTotal()->text(), "99.00");
@@ -492,7 +511,7 @@ TEST_F(QuoteOrderViewControllerTest, WithoutPriceEditingTheDiscountCannotBeTyped
 {
     modifyPrice = false;
     openNewOrder();
-    EXPECT_TRUE(editor->btnDiscount()->isHidden());
+    EXPECT_FALSE(discountButton());
     EXPECT_FALSE(editor->txtDiscountedTotal()->isEnabled());
     EXPECT_FALSE(cell(0)->txtDiscountRat()->isEnabled());
     EXPECT_TRUE(cell(0)->quantityTextField()->isEnabled());
@@ -506,7 +525,7 @@ TEST_F(QuoteOrderViewControllerTest, ASignedStoredOrderCannotBeEditedNorItsLines
     ASSERT_TRUE(store->saveCurrentQuoteOrder());
     order->isInEdit = false;
     open(QuoteOrderViewController::StateStored, order);
-    EXPECT_FALSE(editor->signedView()->isHidden());
+    EXPECT_TRUE(signature());
     EXPECT_EQ(editor->btnSave()->titleForState(UIControlStateNormal), text("EDIT"));
     EXPECT_FALSE(editor->btnSave()->isEnabled());
     swipe(0);
@@ -697,7 +716,7 @@ TEST_F(QuoteOrderViewControllerTest, TheFooterBarFollowsTheKeyboardsLanguage)
         driver->advance(1);
     };
     const auto placed = [&](CGFloat barY, CGFloat tableHeight) {
-        EXPECT_EQ(editor->footerBar()->frame(), CGRectMake(0, barY, 1024, 50));
+        EXPECT_EQ(footerBar()->frame(), CGRectMake(0, barY, 1024, 50));
         EXPECT_EQ(editor->tableItems()->frame(), CGRectMake(0, 190, 1024, tableHeight));
     };
     openNewOrder();
@@ -708,7 +727,7 @@ TEST_F(QuoteOrderViewControllerTest, TheFooterBarFollowsTheKeyboardsLanguage)
     placed(346, 199);
     keyboardChanges("zh-Hans", standard, withCandidates);
     placed(292, 145);
-    EXPECT_EQ(editor->view()->subviews().back(), editor->footerBar()) << "the bar stays in front of the lines";
+    EXPECT_EQ(editor->view()->subviews().back(), footerBar()) << "the bar stays in front of the lines";
     keyboardChanges("en-US", withCandidates, standard);
     placed(346, 199);
     driver->pressReturn();
