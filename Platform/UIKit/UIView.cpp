@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -89,6 +90,13 @@ void commitAnimation(std::shared_ptr<AnimationState> a)
 }
 
 AnimationState* building() { return s_building.empty() ? nullptr : s_building.back().get(); }
+
+// Sets one setting of the animation block being built; outside a block there is none to set.
+template <typename T> void setBuilding(T UIViewAnimationRecord::*setting, std::type_identity_t<T> value)
+{
+    if (auto* a = building())
+        a->record.*setting = value;
+}
 
 UIViewAnimationCurve curveOfOptions(unsigned options)
 {
@@ -716,40 +724,22 @@ void UIView::commitAnimations()
     commitAnimation(a);
 }
 
-void UIView::setAnimationDuration(double duration)
-{
-    if (auto* a = building())
-        a->record.duration = duration;
-}
+void UIView::setAnimationDuration(double duration) { setBuilding(&UIViewAnimationRecord::duration, duration); }
 
-void UIView::setAnimationDelay(double delay)
-{
-    if (auto* a = building())
-        a->record.delay = delay;
-}
+void UIView::setAnimationDelay(double delay) { setBuilding(&UIViewAnimationRecord::delay, delay); }
 
-void UIView::setAnimationCurve(UIViewAnimationCurve curve)
-{
-    if (auto* a = building())
-        a->record.curve = curve;
-}
+void UIView::setAnimationCurve(UIViewAnimationCurve curve) { setBuilding(&UIViewAnimationRecord::curve, curve); }
 
-void UIView::setAnimationRepeatCount(float count)
-{
-    if (auto* a = building())
-        a->record.repeatCount = count;
-}
+void UIView::setAnimationRepeatCount(float count) { setBuilding(&UIViewAnimationRecord::repeatCount, count); }
 
 void UIView::setAnimationRepeatAutoreverses(bool autoreverses)
 {
-    if (auto* a = building())
-        a->record.autoreverses = autoreverses;
+    setBuilding(&UIViewAnimationRecord::autoreverses, autoreverses);
 }
 
 void UIView::setAnimationBeginsFromCurrentState(bool fromCurrent)
 {
-    if (auto* a = building())
-        a->record.beginsFromCurrentState = fromCurrent;
+    setBuilding(&UIViewAnimationRecord::beginsFromCurrentState, fromCurrent);
 }
 
 void UIView::setAnimationDelegate(std::weak_ptr<void> delegate)
