@@ -48,11 +48,22 @@ UITableView::UITableView(CGRect frame, UITableViewStyle style)
 
 UITableView::~UITableView() = default;
 
+void UITableView::reloadAtLayout()
+{
+    m_loaded = false;
+    setNeedsLayout();
+}
+
+void UITableView::setHeight(CGFloat& height, CGFloat value)
+{
+    height = std::max<CGFloat>(0, value);
+    reloadAtLayout();
+}
+
 void UITableView::setDataSource(std::weak_ptr<UITableViewDataSource> dataSource)
 {
     m_dataSource = std::move(dataSource);
-    m_loaded = false;
-    setNeedsLayout();
+    reloadAtLayout();
 }
 
 void UITableView::setDelegate(std::weak_ptr<UITableViewDelegate> delegate)
@@ -63,30 +74,14 @@ void UITableView::setDelegate(std::weak_ptr<UITableViewDelegate> delegate)
             std::weak_ptr<UIScrollViewDelegate>(std::static_pointer_cast<UIScrollViewDelegate>(d)));
     else
         UIScrollView::setDelegate({});
-    m_loaded = false;
-    setNeedsLayout();
+    reloadAtLayout();
 }
 
-void UITableView::setRowHeight(CGFloat h)
-{
-    m_rowHeight = std::max<CGFloat>(0, h);
-    m_loaded = false;
-    setNeedsLayout();
-}
+void UITableView::setRowHeight(CGFloat h) { setHeight(m_rowHeight, h); }
 
-void UITableView::setSectionHeaderHeight(CGFloat h)
-{
-    m_sectionHeaderHeight = std::max<CGFloat>(0, h);
-    m_loaded = false;
-    setNeedsLayout();
-}
+void UITableView::setSectionHeaderHeight(CGFloat h) { setHeight(m_sectionHeaderHeight, h); }
 
-void UITableView::setSectionFooterHeight(CGFloat h)
-{
-    m_sectionFooterHeight = std::max<CGFloat>(0, h);
-    m_loaded = false;
-    setNeedsLayout();
-}
+void UITableView::setSectionFooterHeight(CGFloat h) { setHeight(m_sectionFooterHeight, h); }
 
 void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle s)
 {

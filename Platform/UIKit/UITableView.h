@@ -253,6 +253,10 @@ private:
         std::vector<Entry> m_rows;
     };
 
+    // What the rows stand on changed: they are read again at the next layout.
+    void reloadAtLayout();
+    // Sets one of the heights the rows are laid out by; a negative one is none.
+    void setHeight(CGFloat& height, CGFloat value);
     void computeGeometry();
     Section measureSection(long section);
     void restack(long fromSection);
