@@ -241,8 +241,7 @@ void CatalogViewController::viewWillAppear(bool animated)
     if (m_detailController->viewControllers().size() == 1)
         if (auto bar = tabs())
             bar->itemsMove(m_flagOfMasterViewHidden);
-    m_masterController->viewWillAppear(animated);
-    m_detailController->viewWillAppear(animated);
+    tellPanes(&UIViewController::viewWillAppear, animated);
 }
 
 // The two panes lie on the tab bar's view rather than in this screen's, so no
@@ -252,22 +251,25 @@ void CatalogViewController::viewWillAppear(bool animated)
 void CatalogViewController::viewDidAppear(bool animated)
 {
     BaseViewController::viewDidAppear(animated);
-    m_masterController->viewDidAppear(animated);
-    m_detailController->viewDidAppear(animated);
+    tellPanes(&UIViewController::viewDidAppear, animated);
 }
 
 void CatalogViewController::viewWillDisappear(bool animated)
 {
     BaseViewController::viewWillDisappear(animated);
-    m_masterController->viewWillDisappear(animated);
-    m_detailController->viewWillDisappear(animated);
+    tellPanes(&UIViewController::viewWillDisappear, animated);
 }
 
 void CatalogViewController::viewDidDisappear(bool animated)
 {
     BaseViewController::viewDidDisappear(animated);
-    m_masterController->viewDidDisappear(animated);
-    m_detailController->viewDidDisappear(animated);
+    tellPanes(&UIViewController::viewDidDisappear, animated);
+}
+
+void CatalogViewController::tellPanes(void (UIViewController::*step)(bool), bool animated)
+{
+    (m_masterController.get()->*step)(animated);
+    (m_detailController.get()->*step)(animated);
 }
 
 void CatalogViewController::setMasterViewHiddedBeginPoint(bool hide, CGPoint beginPoint)

@@ -105,6 +105,8 @@ private:
     void runSearch(const std::string& text);
     void setGridFrame(CGRect frame);
     void pushDetail(const std::shared_ptr<UIViewController>& screen);
+    // Passes an appearance step on to both panes, the master first.
+    void tellPanes(void (UIViewController::*step)(bool), bool animated);
 
     std::shared_ptr<UIButton> m_btnMenu;
     std::shared_ptr<UIButton> m_btnBack;
