@@ -229,7 +229,8 @@ std::shared_ptr<ProductBigImageView> ProductDetailImageController::makePage(int 
     return page;
 }
 
-void ProductDetailImageController::loadImageScrollView(int index, UIScrollView& scroller)
+void ProductDetailImageController::placePage(
+    int index, UIScrollView& scroller, const std::function<void(ProductBigImageView&)>& fill)
 {
     if (!validIndex(index))
         return;
@@ -239,25 +240,24 @@ void ProductDetailImageController::loadImageScrollView(int index, UIScrollView& 
         return;
     }
     auto page = makePage(index);
-    PublicFunction::ImageViewFitImgImg(page->imageView(), getBigImage(index));
+    fill(*page);
     scroller.addSubview(page);
     slot = page;
 }
 
+void ProductDetailImageController::loadImageScrollView(int index, UIScrollView& scroller)
+{
+    placePage(index, scroller,
+        [&](ProductBigImageView& page) { PublicFunction::ImageViewFitImgImg(page.imageView(), getBigImage(index)); });
+}
+
 void ProductDetailImageController::loadThumbImageScrollView(int index, UIScrollView& scroller)
 {
-    if (!validIndex(index))
-        return;
-    auto& slot = m_bigImageViews[static_cast<size_t>(index)];
-    if (slot) {
-        slot->turnOffZoom();
-        return;
-    }
-    auto page = makePage(index);
-    page->imageView()->setContentMode(UIViewContentModeCenter);
-    page->imageView()->setImage(resizeThumbImageToFitFullImageSize(getThumbImage(index), imageSizeOfFullImage(index)));
-    scroller.addSubview(page);
-    slot = page;
+    placePage(index, scroller, [&](ProductBigImageView& page) {
+        page.imageView()->setContentMode(UIViewContentModeCenter);
+        page.imageView()->setImage(
+            resizeThumbImageToFitFullImageSize(getThumbImage(index), imageSizeOfFullImage(index)));
+    });
 }
 
 void ProductDetailImageController::loadImageAsyncScrollView(int index, UIScrollView& scroller)

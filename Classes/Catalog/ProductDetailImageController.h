@@ -14,6 +14,7 @@
 #include "Classes/Frame/PopBaseController.h"
 #include "Platform/UIKit/UIScrollView.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,9 @@ private:
     void scrollToIndexAnimated(int index, bool animated);
     void setCurrentIndex(int index);
     std::shared_ptr<ProductBigImageView> makePage(int index);
+    // Puts a new page at `index` on `scroller`, its picture set by `fill`; a
+    // page already there is only brought back to its whole picture.
+    void placePage(int index, UIScrollView& scroller, const std::function<void(ProductBigImageView&)>& fill);
     void loadImageScrollView(int index, UIScrollView& scroller);
     void loadImageAsyncScrollView(int index, UIScrollView& scroller);
     void loadThumbImageScrollView(int index, UIScrollView& scroller);
