@@ -753,6 +753,37 @@ void HTTPRequest::startRequest()
 {
     if (isCancelled())
         return;
+    resetForAttempt();
+    auto previous = m_readStream;
+    if (!createReadStream())
+        return;
+    applySecurityAndProxySettings();
+    // Closed only once the new stream has opened: it may take over their connection.
+    auto replaced = takeKeptConnection(previous);
+    if (!isThrottledNow())
+        scheduleReadStream();
+    auto weak = weakSelf<HTTPRequest>();
+    m_readStream->setClient(
+        kCFStreamEventHasBytesAvailable | kCFStreamEventErrorOccurred | kCFStreamEventEndEncountered,
+        [weak](CFHTTPReadStream&, CFStreamEventType type) {
+            if (auto me = weak.lock())
+                me->handleNetworkEvent(type);
+        });
+    bool opened = m_readStream->open();
+    for (auto& stream : replaced)
+        stream->close();
+    if (!opened) {
+        m_connectionCanBeReused = false;
+        destroyReadStream();
+        failWithError(HTTPError::make(HTTPInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
+        return;
+    }
+    resetProgress();
+    armStatusTimer();
+}
+
+void HTTPRequest::resetForAttempt()
+{
     // Retries, redirects and resumed attempts are the same request to its
     // delegate, blocks and queue: they hear of its start once.
     if (!m_reportedStart) {
@@ -780,7 +811,10 @@ void HTTPRequest::startRequest()
     m_dataDecompressor = nullptr;  // each attempt's body is a stream of its own
     m_readStreamIsScheduled = false;
     m_connectionCanBeReused = false;  // this attempt's answer decides
+}
 
+bool HTTPRequest::createReadStream()
+{
     if (postBodyFilePath && shouldStreamPostDataFromDisk
         && NSFileManager::defaultManager().fileExistsAtPath(*postBodyFilePath)) {
         std::string path = compressedPostBodyFilePath
@@ -794,14 +828,18 @@ void HTTPRequest::startRequest()
     } else {
         m_postBodyReadStream = nullptr;
     }
-    auto previous = m_readStream;
     m_readStream = m_postBodyReadStream
         ? CFHTTPReadStream::createForStreamedHTTPRequest(m_request, m_postBodyReadStream)
         : CFHTTPReadStream::createForHTTPRequest(m_request);
     if (!m_readStream) {
         failWithError(HTTPError::make(HTTPInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
-        return;
+        return false;
     }
+    return true;
+}
+
+void HTTPRequest::applySecurityAndProxySettings()
+{
     if (NSString::lowercaseASCII(m_url.scheme()) == "https") {
         CFStreamSSLSettings ssl;
         if (!validatesSecureCertificate) {
@@ -827,94 +865,90 @@ void HTTPRequest::startRequest()
         else
             m_readStream->setHTTPProxy(proxyHost, proxyPort);
     }
+}
 
+std::vector<std::shared_ptr<CFHTTPReadStream>> HTTPRequest::takeKeptConnection(
+    const std::shared_ptr<CFHTTPReadStream>& previous)
+{
     expirePersistentConnections();
-    std::shared_ptr<CFHTTPReadStream> oldStream, previousStream;
-    {
-        auto& s = classState();
-        std::lock_guard pool(s.connectionPoolLock);
-        if (m_url.host().empty() || m_url.scheme().empty()) {
-            m_connectionInfo = nullptr;
-            shouldAttemptPersistentConnection = false;
-        }
-        if (shouldAttemptPersistentConnection) {
-            int port = m_url.port().value_or(0);
-            double now = Clock::wallNow().secondsSince1970;
-            if (m_connectionInfo) {
-                auto& info = *m_connectionInfo;
-                if (!info.matches(m_url.host(), m_url.scheme(), port)) {
-                    m_connectionInfo = nullptr;
-                } else if (info.expires && *info.expires < now) {
-                    std::erase(s.connectionPool, m_connectionInfo);
-                    m_connectionInfo = nullptr;
-                } else if (info.request && info.request != m_requestID) {
-                    m_connectionInfo = nullptr;
-                }
-            }
-            if (!m_connectionInfo) {
-                for (auto& record : s.connectionPool)
-                    if (!record->request && record->matches(m_url.host(), m_url.scheme(), port))
-                        m_connectionInfo = record;
-            }
-            if (m_connectionInfo && m_connectionInfo->stream && m_connectionInfo->stream != m_readStream)
-                oldStream = m_connectionInfo->stream;
-            if (!m_connectionInfo) {
-                m_connectionInfo = std::make_shared<HTTPConnectionRecord>();
-                m_connectionInfo->id = static_cast<long>(++s.nextConnectionId);
-                m_connectionInfo->host = m_url.host();
-                m_connectionInfo->port = port;
-                m_connectionInfo->scheme = m_url.scheme();
-                s.connectionPool.push_back(m_connectionInfo);
-            }
-            if (!m_requestID)
-                m_requestID = ++s.nextRequestId;
-            m_connectionInfo->request = *m_requestID;
-            m_connectionInfo->stream = m_readStream;
-            m_readStream->setAttemptPersistentConnection(true);
-            m_readStream->setStreamID(m_connectionInfo->id);
-            if (oldStream)
-                m_readStream->reuseConnectionOf(*oldStream);
-        }
-        if (previous && previous != m_readStream && previous != oldStream)
-            previousStream = previous;
+    std::shared_ptr<CFHTTPReadStream> oldStream;
+    std::vector<std::shared_ptr<CFHTTPReadStream>> replaced;
+    auto& s = classState();
+    std::lock_guard pool(s.connectionPoolLock);
+    if (m_url.host().empty() || m_url.scheme().empty()) {
+        m_connectionInfo = nullptr;
+        shouldAttemptPersistentConnection = false;
     }
-    bool throttledNow = false;
-    {
-        auto& s = classState();
-        std::lock_guard throttle(s.throttleLock);
-        // A pause left from before throttling was turned off holds nothing
-        // back: the status checks would attach the stream at once anyway.
-        throttledNow = s.throttlingApplies() && s.throttleWakeUpTime && *s.throttleWakeUpTime > Clock::now();
+    if (shouldAttemptPersistentConnection) {
+        int port = m_url.port().value_or(0);
+        double now = Clock::wallNow().secondsSince1970;
+        if (m_connectionInfo) {
+            auto& info = *m_connectionInfo;
+            if (!info.matches(m_url.host(), m_url.scheme(), port)) {
+                m_connectionInfo = nullptr;
+            } else if (info.expires && *info.expires < now) {
+                std::erase(s.connectionPool, m_connectionInfo);
+                m_connectionInfo = nullptr;
+            } else if (info.request && info.request != m_requestID) {
+                m_connectionInfo = nullptr;
+            }
+        }
+        if (!m_connectionInfo) {
+            for (auto& record : s.connectionPool)
+                if (!record->request && record->matches(m_url.host(), m_url.scheme(), port))
+                    m_connectionInfo = record;
+        }
+        if (m_connectionInfo && m_connectionInfo->stream && m_connectionInfo->stream != m_readStream)
+            oldStream = m_connectionInfo->stream;
+        if (!m_connectionInfo) {
+            m_connectionInfo = std::make_shared<HTTPConnectionRecord>();
+            m_connectionInfo->id = static_cast<long>(++s.nextConnectionId);
+            m_connectionInfo->host = m_url.host();
+            m_connectionInfo->port = port;
+            m_connectionInfo->scheme = m_url.scheme();
+            s.connectionPool.push_back(m_connectionInfo);
+        }
+        if (!m_requestID)
+            m_requestID = ++s.nextRequestId;
+        m_connectionInfo->request = *m_requestID;
+        m_connectionInfo->stream = m_readStream;
+        m_readStream->setAttemptPersistentConnection(true);
+        m_readStream->setStreamID(m_connectionInfo->id);
+        if (oldStream) {
+            m_readStream->reuseConnectionOf(*oldStream);
+            replaced.push_back(oldStream);
+        }
     }
-    if (!m_readStreamIsScheduled && !throttledNow)
-        scheduleReadStream();
-    auto weak = weakSelf<HTTPRequest>();
-    m_readStream->setClient(
-        kCFStreamEventHasBytesAvailable | kCFStreamEventErrorOccurred | kCFStreamEventEndEncountered,
-        [weak](CFHTTPReadStream&, CFStreamEventType type) {
-            if (auto me = weak.lock())
-                me->handleNetworkEvent(type);
-        });
-    bool opened = m_readStream->open();
-    if (oldStream)
-        oldStream->close();
-    if (previousStream)
-        previousStream->close();
-    if (!opened) {
-        m_connectionCanBeReused = false;
-        destroyReadStream();
-        failWithError(HTTPError::make(HTTPInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
+    if (previous && previous != m_readStream && previous != oldStream)
+        replaced.push_back(previous);
+    return replaced;
+}
+
+bool HTTPRequest::isThrottledNow() const
+{
+    auto& s = classState();
+    std::lock_guard throttle(s.throttleLock);
+    // A pause left from before throttling was turned off holds nothing
+    // back: the status checks would attach the stream at once anyway.
+    return s.throttlingApplies() && s.throttleWakeUpTime && *s.throttleWakeUpTime > Clock::now();
+}
+
+void HTTPRequest::resetProgress()
+{
+    if (isHEADProbe())
         return;
+    if (shouldResetUploadProgress) {
+        incrementUploadSizeBy(showAccurateProgress ? static_cast<long long>(m_postLength.load()) : 1);
+        setProgressOf(true, 0, 1);
     }
-    if (!isHEADProbe()) {
-        if (shouldResetUploadProgress) {
-            incrementUploadSizeBy(showAccurateProgress ? static_cast<long long>(m_postLength.load()) : 1);
-            setProgressOf(true, 0, 1);
-        }
-        if (shouldResetDownloadProgress && m_partialDownloadSize == 0)
-            setProgressOf(false, 0, 1);
-    }
+    if (shouldResetDownloadProgress && m_partialDownloadSize == 0)
+        setProgressOf(false, 0, 1);
+}
+
+void HTTPRequest::armStatusTimer()
+{
     m_lastActivityTime = Clock::now();
+    auto weak = weakSelf<HTTPRequest>();
     auto timer = NSTimer::timerWithTimeInterval(0.25, true, [weak](NSTimer&) {
         if (auto me = weak.lock())
             me->updateStatus();

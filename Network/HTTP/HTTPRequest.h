@@ -337,6 +337,17 @@ private:
 
     // Execution.
     void startRequest();
+    // The steps of an attempt's start, in order.
+    void resetForAttempt();
+    bool createReadStream();
+    void applySecurityAndProxySettings();
+    // Joins the request to its kept connection (or a new record of one);
+    // returns the streams to close once the new one has opened.
+    std::vector<std::shared_ptr<CFHTTPReadStream>> takeKeptConnection(
+        const std::shared_ptr<CFHTTPReadStream>& previous);
+    bool isThrottledNow() const;
+    void resetProgress();
+    void armStatusTimer();
     void scheduleReadStream();
     void unscheduleReadStream();
     void destroyReadStream();
@@ -362,6 +373,13 @@ private:
     void parseStringEncodingFromHeaders();
     void handleBytesAvailable();
     void handleStreamComplete();
+    // The steps of a transfer's end, in order.
+    void noteTransferEnded();
+    void placeDownloadedFile(bool partDoesNotFit, bool notTheFile, HTTPErrorRef& fileError);
+    void placeInflatedDownload(HTTPErrorRef& fileError);
+    void moveDownloadIntoPlace(HTTPErrorRef& fileError);
+    // Lets go of the connection: kept for the next request when the answer allows.
+    void releaseConnection();
     void handleStreamError();
     bool retryUsingNewConnection();
     bool willAskDelegateToConfirmRedirect();

@@ -483,17 +483,7 @@ void HTTPRequest::handleStreamComplete()
     HTTPErrorRef fileError;
     {
         std::lock_guard progress(classState().progressReportLock);
-        m_lastBytesSent = m_totalBytesSent;
-        if (m_readStream)
-            m_totalBytesSent = m_readStream->requestBytesWrittenCount();
-        m_complete = true;
-        if (m_contentLength == 0)
-            m_contentLength = m_totalBytesRead.load();
-        updateProgressIndicators();
-        if (m_postBodyReadStream) {
-            m_postBodyReadStream->close();
-            m_postBodyReadStream = nullptr;
-        }
+        noteTransferEnded();
         if (m_dataDecompressor && !m_dataDecompressor->reachedEnd() && m_totalBytesRead > 0 && !m_needsRedirect
             && !m_authenticationNeeded)
             fileError = HTTPDataDecompressor::inflateErrorWithCode(-5);  // the compressed body was cut short
@@ -505,75 +495,7 @@ void HTTPRequest::handleStreamComplete()
         }
         if (temporaryFileDownloadPath) {
             closeDownloadFileStreams();
-            if (m_authenticationNeeded) {
-                // A challenge answer's body is not the download: keep what a
-                // resume has and drop the rest.
-            } else if (partDoesNotFit) {
-                fileError = partOfTheFileError();
-            } else if (notTheFile) {
-                // What the file holds now is the answer's body, or a part the
-                // answer did not continue: neither is worth resuming.
-                removeTemporaryDownloadFile();
-                removeTemporaryUncompressedDownloadFile();
-            } else if (!(shouldRedirect && m_needsRedirect && allowResumeForFileDownloads)) {
-                auto& files = NSFileManager::defaultManager();
-                if (isResponseCompressed()) {
-                    if (shouldWaitToInflateCompressedResponses && placeOnlyWholeFiles) {
-                        // Inflated beside the download, then put over the old
-                        // file whole: a failed inflate leaves the old one.
-                        const std::string inflated = *temporaryFileDownloadPath + ".inflated";
-                        std::string moveError;
-                        if (HTTPDataDecompressor::uncompressDataFromFileToFileError(
-                                *temporaryFileDownloadPath, inflated, &fileError, maximumDecodedResponseSize)
-                            && !files.replaceItemAtPathWithItemAtPath(*downloadDestinationPath, inflated, &moveError)) {
-                            fileError = HTTPError::make(HTTPFileManagementError,
-                                stringWithFormat(
-                                    "Failed to move file from '%@' to '%@'", inflated, *downloadDestinationPath),
-                                fileSystemError(moveError));
-                            removeFileAtPathError(inflated, nullptr);
-                        }
-                    } else if (shouldWaitToInflateCompressedResponses) {
-                        HTTPDataDecompressor::uncompressDataFromFileToFileError(*temporaryFileDownloadPath,
-                            *downloadDestinationPath, &fileError, maximumDecodedResponseSize);
-                    } else if (temporaryUncompressedDataDownloadPath) {
-                        removeFileAtPathError(*downloadDestinationPath, nullptr);
-                        std::string moveError;
-                        if (!files.moveItemAtPathToPath(
-                                *temporaryUncompressedDataDownloadPath, *downloadDestinationPath, &moveError))
-                            fileError = HTTPError::make(HTTPFileManagementError,
-                                stringWithFormat("Failed to move file from '%@' to '%@'",
-                                    *temporaryUncompressedDataDownloadPath, *downloadDestinationPath),
-                                fileSystemError(moveError));
-                        temporaryUncompressedDataDownloadPath.reset();
-                    }
-                    removeTemporaryDownloadFile();
-                } else {
-                    // Put over the destination in one step, with no look
-                    // first; a folder in the way is removed, as before.
-                    std::string moveError;
-                    bool placed = files.replaceItemAtPathWithItemAtPath(
-                        *downloadDestinationPath, *temporaryFileDownloadPath, &moveError);
-                    if (!placed && placeOnlyWholeFiles) {
-                        // Only when that failed: the destination's folder may be missing.
-                        const std::string folder
-                            = NSString::stringByDeletingLastPathComponent(*downloadDestinationPath);
-                        if (!files.fileExistsAtPath(folder)
-                            && files.createDirectoryAtPathWithIntermediateDirectories(folder, true))
-                            placed = files.replaceItemAtPathWithItemAtPath(
-                                *downloadDestinationPath, *temporaryFileDownloadPath, &moveError);
-                    }
-                    if (!placed && files.fileExistsAtPath(*downloadDestinationPath)
-                        && removeFileAtPathError(*downloadDestinationPath, &fileError))
-                        placed = files.moveItemAtPathToPath(
-                            *temporaryFileDownloadPath, *downloadDestinationPath, &moveError);
-                    if (!placed && !fileError)
-                        fileError = HTTPError::make(HTTPFileManagementError,
-                            stringWithFormat("Failed to move file from '%@' to '%@'", *temporaryFileDownloadPath,
-                                *downloadDestinationPath),
-                            fileSystemError(moveError));
-                    temporaryFileDownloadPath.reset();
-                }
-            }
+            placeDownloadedFile(partDoesNotFit, notTheFile, fileError);
         } else if (partDoesNotFit) {
             fileError = partOfTheFileError();  // nothing was written: the destination stays as it was
         } else if (downloadDestinationPath && !notTheFile && !m_authenticationNeeded && !m_needsRedirect
@@ -595,6 +517,112 @@ void HTTPRequest::handleStreamComplete()
         if (downloadCache && !m_didUseCachedResponse && !m_needsRedirect && !m_authenticationNeeded && !fileError)
             downloadCache->storeResponseForRequestMaxAge(*this, secondsToCache);
     }
+    releaseConnection();
+    if (!m_needsRedirect && !m_authenticationNeeded && !m_didUseCachedResponse) {
+        if (fileError)
+            failWithError(fileError);
+        else
+            requestFinished();
+        markAsFinished();
+    }
+}
+
+void HTTPRequest::noteTransferEnded()
+{
+    m_lastBytesSent = m_totalBytesSent;
+    if (m_readStream)
+        m_totalBytesSent = m_readStream->requestBytesWrittenCount();
+    m_complete = true;
+    if (m_contentLength == 0)
+        m_contentLength = m_totalBytesRead.load();
+    updateProgressIndicators();
+    if (m_postBodyReadStream) {
+        m_postBodyReadStream->close();
+        m_postBodyReadStream = nullptr;
+    }
+}
+
+void HTTPRequest::placeDownloadedFile(bool partDoesNotFit, bool notTheFile, HTTPErrorRef& fileError)
+{
+    if (m_authenticationNeeded) {
+        // A challenge answer's body is not the download: keep what a
+        // resume has and drop the rest.
+    } else if (partDoesNotFit) {
+        fileError = partOfTheFileError();
+    } else if (notTheFile) {
+        // What the file holds now is the answer's body, or a part the
+        // answer did not continue: neither is worth resuming.
+        removeTemporaryDownloadFile();
+        removeTemporaryUncompressedDownloadFile();
+    } else if (shouldRedirect && m_needsRedirect && allowResumeForFileDownloads) {
+        // The redirect answer's body was never written: the partial file waits for the new place's.
+    } else if (isResponseCompressed()) {
+        placeInflatedDownload(fileError);
+        removeTemporaryDownloadFile();
+    } else {
+        moveDownloadIntoPlace(fileError);
+        temporaryFileDownloadPath.reset();
+    }
+}
+
+void HTTPRequest::placeInflatedDownload(HTTPErrorRef& fileError)
+{
+    auto& files = NSFileManager::defaultManager();
+    if (shouldWaitToInflateCompressedResponses && placeOnlyWholeFiles) {
+        // Inflated beside the download, then put over the old file whole: a
+        // failed inflate leaves the old one.
+        const std::string inflated = *temporaryFileDownloadPath + ".inflated";
+        std::string moveError;
+        if (HTTPDataDecompressor::uncompressDataFromFileToFileError(
+                *temporaryFileDownloadPath, inflated, &fileError, maximumDecodedResponseSize)
+            && !files.replaceItemAtPathWithItemAtPath(*downloadDestinationPath, inflated, &moveError)) {
+            fileError = HTTPError::make(HTTPFileManagementError,
+                stringWithFormat("Failed to move file from '%@' to '%@'", inflated, *downloadDestinationPath),
+                fileSystemError(moveError));
+            removeFileAtPathError(inflated, nullptr);
+        }
+    } else if (shouldWaitToInflateCompressedResponses) {
+        HTTPDataDecompressor::uncompressDataFromFileToFileError(
+            *temporaryFileDownloadPath, *downloadDestinationPath, &fileError, maximumDecodedResponseSize);
+    } else if (temporaryUncompressedDataDownloadPath) {
+        removeFileAtPathError(*downloadDestinationPath, nullptr);
+        std::string moveError;
+        if (!files.moveItemAtPathToPath(*temporaryUncompressedDataDownloadPath, *downloadDestinationPath, &moveError))
+            fileError = HTTPError::make(HTTPFileManagementError,
+                stringWithFormat("Failed to move file from '%@' to '%@'", *temporaryUncompressedDataDownloadPath,
+                    *downloadDestinationPath),
+                fileSystemError(moveError));
+        temporaryUncompressedDataDownloadPath.reset();
+    }
+}
+
+void HTTPRequest::moveDownloadIntoPlace(HTTPErrorRef& fileError)
+{
+    auto& files = NSFileManager::defaultManager();
+    // Put over the destination in one step, with no look first; a folder in
+    // the way is removed, as before.
+    std::string moveError;
+    bool placed
+        = files.replaceItemAtPathWithItemAtPath(*downloadDestinationPath, *temporaryFileDownloadPath, &moveError);
+    if (!placed && placeOnlyWholeFiles) {
+        // Only when that failed: the destination's folder may be missing.
+        const std::string folder = NSString::stringByDeletingLastPathComponent(*downloadDestinationPath);
+        if (!files.fileExistsAtPath(folder) && files.createDirectoryAtPathWithIntermediateDirectories(folder, true))
+            placed = files.replaceItemAtPathWithItemAtPath(
+                *downloadDestinationPath, *temporaryFileDownloadPath, &moveError);
+    }
+    if (!placed && files.fileExistsAtPath(*downloadDestinationPath)
+        && removeFileAtPathError(*downloadDestinationPath, &fileError))
+        placed = files.moveItemAtPathToPath(*temporaryFileDownloadPath, *downloadDestinationPath, &moveError);
+    if (!placed && !fileError)
+        fileError = HTTPError::make(HTTPFileManagementError,
+            stringWithFormat(
+                "Failed to move file from '%@' to '%@'", *temporaryFileDownloadPath, *downloadDestinationPath),
+            fileSystemError(moveError));
+}
+
+void HTTPRequest::releaseConnection()
+{
     {
         auto& s = classState();
         std::lock_guard pool(s.connectionPoolLock);
@@ -607,13 +635,6 @@ void HTTPRequest::handleStreamComplete()
     }
     if (!m_authenticationNeeded)
         destroyReadStream();
-    if (!m_needsRedirect && !m_authenticationNeeded && !m_didUseCachedResponse) {
-        if (fileError)
-            failWithError(fileError);
-        else
-            requestFinished();
-        markAsFinished();
-    }
 }
 
 void HTTPRequest::handleStreamError()
