@@ -12,6 +12,7 @@
 #include "Classes/Library/SaleslibraryController.h"
 #include "Classes/Library/SaleslibraryModel.h"
 #include "Classes/Login/WeclomeViewController.h"
+#include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Classes/QuoteOrder/QuoteOrderHistoryController.h"
 #include "Classes/QuoteOrder/QuoteOrderThumbnailCache.h"
 #include "Classes/Sync/SyncViewController.h"
@@ -56,6 +57,7 @@ void installScreens(std::function<void()> beforeWelcomeScreen)
 
     CorvelleAppDelegate::ClientReleases releases;
     releases.beforeRequestsEnd = [] { SaleslibraryModel::freeInstance(); };
+    releases.beforeDataEnds = [] { QuoteOrderStore::freeInstance(); };
     releases.afterDataEnds = [] {
         CustomerDataModel::freeInstance();
         QuoteOrderThumbnailCache::sharedInstance().forgetImagePaths();

@@ -17,11 +17,12 @@ it:
     Database                 on Network/HTTP, JSON
     Network/Protocol         on Database
     Classes/Frame            on Network/Protocol
+    Classes/OrderStore       on Classes/Frame
     Classes/Library          on Classes/Frame
     Classes/Login            on Classes/Frame
     Classes/Sync             on Classes/Frame
-    Classes/Customer         on Classes/Frame
-    Classes/Catalog          on Classes/Library
+    Classes/Customer         on Classes/OrderStore
+    Classes/Catalog          on Classes/Library, Classes/OrderStore
     Classes/QuoteOrder       on Classes/Catalog, Classes/Customer
     App                      on every layer      (the composition root)
 
@@ -54,11 +55,12 @@ LAYERS = [
     ("Database", r"Database/", ["Network/HTTP", "JSON"]),
     ("Network/Protocol", r"Network/Protocol/", ["Database"]),
     ("Classes/Frame", r"Classes/Frame/", ["Network/Protocol"]),
+    ("Classes/OrderStore", r"Classes/OrderStore/", ["Classes/Frame"]),
     ("Classes/Library", r"Classes/Library/", ["Classes/Frame"]),
     ("Classes/Login", r"Classes/Login/", ["Classes/Frame"]),
     ("Classes/Sync", r"Classes/Sync/", ["Classes/Frame"]),
-    ("Classes/Customer", r"Classes/Customer/", ["Classes/Frame"]),
-    ("Classes/Catalog", r"Classes/Catalog/", ["Classes/Library"]),
+    ("Classes/Customer", r"Classes/Customer/", ["Classes/OrderStore"]),
+    ("Classes/Catalog", r"Classes/Catalog/", ["Classes/Library", "Classes/OrderStore"]),
     ("Classes/QuoteOrder", r"Classes/QuoteOrder/", ["Classes/Catalog", "Classes/Customer"]),
     ("App", r"App/", None),  # builds on every layer
 ]

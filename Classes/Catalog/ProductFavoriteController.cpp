@@ -6,7 +6,7 @@
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/UIToast.h"
-#include "Classes/Frame/QuoteOrderStore.h"
+#include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/DataAccessManager.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"

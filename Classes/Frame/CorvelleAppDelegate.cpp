@@ -7,7 +7,6 @@
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
-#include "Classes/Frame/QuoteOrderStore.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
 #include "Network/HTTP/Reachability.h"
@@ -235,7 +234,8 @@ void CorvelleAppDelegate::showLoginPage()
         releases.beforeRequestsEnd();
     NetworkModel::sharedInstance()->cancelAllRequests();
     SyncModel::freeInstance();
-    QuoteOrderStore::freeInstance();
+    if (releases.beforeDataEnds)
+        releases.beforeDataEnds();
     DataAccessManager::releaseDataModel();
     ConfigManager::freeInstance();
     // Everything else that holds the client's data goes too: the next person

@@ -59,6 +59,8 @@ public:
     struct ClientReleases {
         // Before the session's requests are cancelled: the library's downloads.
         std::function<void()> beforeRequestsEnd;
+        // Once the requests are cancelled, before the data are released: the order store.
+        std::function<void()> beforeDataEnds;
         // After the data and the configuration are released: the customer cache,
         // the thumbnail caches and the web pages' cache.
         std::function<void()> afterDataEnds;

@@ -8,7 +8,7 @@
 #include "Classes/QuoteOrder/HistoryEditPopController.h"
 #include "Classes/QuoteOrder/QuoteOrderHistoryTableView.h"
 #include "Classes/QuoteOrder/QuoteOrderHistoryTableViewCell.h"
-#include "Classes/Frame/QuoteOrderStore.h"
+#include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
 #include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"

@@ -19,6 +19,7 @@ CLEAN = {
     "Database/Model.h": '#include "JSON/QDJsonParser.h"\n#include <vector>\n',
     "Network/Protocol/LoginMode.h": '#include "Database/Model.h"\n',
     "Classes/Frame/Base.h": '#include "Network/Protocol/LoginMode.h"\n#include "Platform/UIKit/UIView.h"\n',
+    "Classes/OrderStore/Store.h": '#include "Classes/Frame/Base.h"\n',
     "Classes/Library/Grid.h": '#include "Classes/Frame/Base.h"\n',
     "Classes/Customer/List.h": '#include "Classes/Frame/Base.h"\n',
     "Classes/Catalog/Tile.h": '#include "Classes/Library/Grid.h"\n',
@@ -42,6 +43,8 @@ CASES = [
      '#include "Classes/Customer/List.h"\n', "Classes/Catalog/Pick.cpp:1"),
     ("the frame includes a screen", "Classes/Frame/Tabs.cpp", '#include "Classes/Library/Grid.h"\n',
      "Classes/Frame/Tabs.cpp:1"),
+    ("the frame includes the order store it frees", "Classes/Frame/Logout.cpp",
+     '#include "Classes/OrderStore/Store.h"\n', "Classes/Frame/Logout.cpp:1"),
     ("an include relative to the file", "Database/Relative.cpp", '#include "../Classes/Frame/Base.h"\n',
      "Database/Relative.cpp:1"),
     ("a folder of no layer", "Classes/Unlisted/Screen.cpp", '#include "Classes/Frame/Base.h"\n',
@@ -60,6 +63,10 @@ CASES = [
      '#include "Classes/Frame/Base.h"\n#include "Database/Model.h"\n', None),
     ("a protocol file includes the codec", "Network/Protocol/Sync.cpp",
      '#include "JSON/QDJsonParser.h"\n', None),
+    ("the catalogue includes the order store", "Classes/Catalog/Add.cpp", '#include "Classes/OrderStore/Store.h"\n',
+     None),
+    ("the customers include the order store", "Classes/Customer/Order.cpp", '#include "Classes/OrderStore/Store.h"\n',
+     None),
     ("a test includes the composition root", "tests/More.cpp", '#include "App/main.cpp"\n', None),
 ]
 

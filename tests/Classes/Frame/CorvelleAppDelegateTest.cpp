@@ -5,6 +5,7 @@
 #include "support/TestWelcomeScreen.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
+#include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/ConfigManager.h"
 #include "Database/SessionRecord.h"
 #include "Network/HTTP/Reachability.h"
@@ -393,6 +394,22 @@ TEST_F(CorvelleAppDelegateTest, LogoutEmptiesTheWebPagesCache)
     app->showLoginPage();
     EXPECT_FALSE(std::filesystem::exists(cache));
     EXPECT_TRUE(std::filesystem::exists(home->caches() + "/kept"));
+}
+
+// An order the last person was writing is theirs: the next one to sign in
+// starts with an empty order store.
+TEST_F(CorvelleAppDelegateTest, LogoutDropsTheOrderBeingWritten)
+{
+    launch();
+    LoginMode::sharedInstance()->setClientID(std::string("acme"));
+    app->showMainController();
+    std::weak_ptr<QuoteOrderStore> last = QuoteOrderStore::sharedQuoteOrderStore();
+    last.lock()->curQuoteOrder = last.lock()->createNewQuoteOrder();
+    ASSERT_NE(last.lock()->curQuoteOrder, nullptr);
+
+    app->showLoginPage();
+    EXPECT_TRUE(last.expired());
+    EXPECT_EQ(QuoteOrderStore::sharedQuoteOrderStore()->curQuoteOrder, nullptr);
 }
 
 TEST_F(CorvelleAppDelegateTest, NewConfigurationPutsTheLibraryBackToOneColumn)

@@ -5,8 +5,8 @@
 
 #include "SessionRoad.h"
 
-#include "Classes/Frame/QuoteOrderStore.h"
-#include "Classes/Frame/QuoteOrderStoreDelegate.h"
+#include "Classes/OrderStore/QuoteOrderStore.h"
+#include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
 #include "Database/DataAccessManager.h"
 #include "Database/SQLiteLayer/SQLDatabase.h"
 #include "support/ChildProcess.h"

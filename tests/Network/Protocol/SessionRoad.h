@@ -7,7 +7,7 @@
 // and recorders for the frame's wait box and skin unpacking and for the two
 // delegates (the welcome screen's and the synchronisation screen's).
 
-#include "Classes/Frame/QuoteOrderStoreDelegate.h"
+#include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/SessionServices.h"

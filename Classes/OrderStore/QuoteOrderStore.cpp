@@ -1,4 +1,4 @@
-#include "Classes/Frame/QuoteOrderStore.h"
+#include "Classes/OrderStore/QuoteOrderStore.h"
 
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/Language.h"

@@ -7,7 +7,7 @@
 // uploads orders and fetches the account's order history, signing in again
 // first when the session is offline. Main thread only; logout frees it.
 
-#include "Classes/Frame/QuoteOrderStoreDelegate.h"
+#include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
 #include "Database/BaseDataModel.h"
 #include "Database/QuoteOrderEntity.h"
 #include "Database/SaveResult.h"
