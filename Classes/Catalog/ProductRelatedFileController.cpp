@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kDownloadCommand = 0x301;
-
 std::shared_ptr<SaleslibraryModel> manager() { return SaleslibraryModel::sharedInstance(); }
 
 }  // namespace
@@ -254,7 +252,7 @@ void ProductRelatedFileController::dataDownloadAtPercent(const DownLoadRequestIn
 
 void ProductRelatedFileController::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
 {
-    if (!reply || reply->cmdCode != kDownloadCommand)
+    if (!reply || reply->cmdCode != CommandCode::Download)
         return;
     auto self = protect<ProductRelatedFileController>();
     if (isSuccess(*reply)) {

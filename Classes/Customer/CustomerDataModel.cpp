@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kUploadCustomerCmd = 520;
 constexpr long kFailureAlertTag = 1000;
 
 std::mutex& classLock()
@@ -430,7 +429,7 @@ void CustomerDataModel::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>&
         ProtocolServices::logoutWithLockedUser(status, reply->message);
         return;
     }
-    if (reply->cmdCode != kUploadCustomerCmd)
+    if (reply->cmdCode != CommandCode::UploadCustomer)
         return;
     if (status == "200") {
         applyUploadReply(*reply);

@@ -970,7 +970,7 @@ void LibraryDetailController::ReciveHttpRespondInfo(const std::shared_ptr<NetBas
         return;
     auto self = protect<LibraryDetailController>();
     switch (reply->cmdCode) {
-    case 0x301: {
+    case CommandCode::Download: {
         auto download = std::dynamic_pointer_cast<DownloadRst>(reply);
         const std::string name = download && download->fileName ? *download->fileName : std::string();
         NSLog("the download file is %@", name);
@@ -987,11 +987,11 @@ void LibraryDetailController::ReciveHttpRespondInfo(const std::shared_ptr<NetBas
         updateBtnDownlaodOrUpdate();
         break;
     }
-    case 0x207:
+    case CommandCode::DownloadFinish:
         if (isSuccess(*reply))
             NSLog("request download finish success!");
         break;
-    case 0x102: {
+    case CommandCode::Login: {
         auto session = LoginMode::sharedInstance();
         auto login = std::dynamic_pointer_cast<LoginRst>(reply);
         if (login && isSuccess(*login)) {
@@ -1007,10 +1007,10 @@ void LibraryDetailController::ReciveHttpRespondInfo(const std::shared_ptr<NetBas
         }
         break;
     }
-    case 0x203:
+    case CommandCode::SyncFileTable:
         getFileSyncTablesFinished(reply);
         break;
-    case 0x205:
+    case CommandCode::SyncDataFinish:
         SyncModel::sharedInstance()->setIsDownloading(false);
         break;
     default:

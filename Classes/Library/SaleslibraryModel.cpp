@@ -209,12 +209,12 @@ void SaleslibraryModel::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>&
     if (!reply)
         return;
     auto self = shared_from_this();
-    if (reply->cmdCode == 0x207) {
+    if (reply->cmdCode == CommandCode::DownloadFinish) {
         if (isSuccess(*reply))
             NSLog("request download finish success!");
         return;
     }
-    if (reply->cmdCode != 0x301)
+    if (reply->cmdCode != CommandCode::Download)
         return;
     auto download = std::dynamic_pointer_cast<DownloadRst>(reply);
     const std::string name = download && download->fileName ? *download->fileName : std::string();

@@ -50,10 +50,6 @@ std::shared_ptr<corvelle_product_price_Entity> priceOf(int productId)
     return price ? price : std::make_shared<corvelle_product_price_Entity>();
 }
 
-constexpr int kUploadCommand = 518;
-constexpr int kHistoryCommand = 265;
-constexpr int kLoginCommand = 258;
-
 bool hasStatus(const NetBaseRst& reply, const char* status)
 {
     return reply.status == std::optional<std::string>(status);
@@ -410,14 +406,14 @@ void QuoteOrderStore::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& r
         return;
     }
     switch (reply->cmdCode) {
-    case kUploadCommand:
+    case CommandCode::UploadQuoteOrder:
         if (auto upload = std::dynamic_pointer_cast<UploadQuoteOrderRst>(reply))
             uploadQuoteOrdersFinished(*upload);
         break;
-    case kHistoryCommand:
+    case CommandCode::GetOrderHistory:
         getOrderHistoryFinished(reply);
         break;
-    case kLoginCommand:
+    case CommandCode::Login:
         reloginFinished(*reply);
         break;
     default:

@@ -115,12 +115,12 @@ void HttpNetworkCtrl::setUp()
     });
 }
 
-int HttpNetworkCtrl::getTagCode(int cmdCode)
+int HttpNetworkCtrl::getTagCode(CommandCode cmdCode)
 {
     std::lock_guard guard(lock_);
     int sequence = tagSequence;
     tagSequence = sequence >= 0xFFFE ? 1 : sequence + 1;
-    return static_cast<int>((static_cast<unsigned>(cmdCode) << 16) | static_cast<unsigned>(sequence));
+    return static_cast<int>((static_cast<unsigned>(codeNumber(cmdCode)) << 16) | static_cast<unsigned>(sequence));
 }
 
 std::string HttpNetworkCtrl::GetMsgURLWithHeader(const std::string& head)

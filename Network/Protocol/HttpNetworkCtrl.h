@@ -45,8 +45,8 @@ public:
     // Files of an overall-progress batch the front door will hand over one at
     // a time: the batch's progress and its end count them all from now on.
     void expectDownloads(size_t count);
-    int getTagCode(int cmdCode);
-    static int getCmdcode(int tag) { return static_cast<int>(static_cast<unsigned>(tag) / 65536u); }
+    int getTagCode(CommandCode cmdCode);
+    static CommandCode getCmdcode(int tag) { return static_cast<CommandCode>(static_cast<unsigned>(tag) / 65536u); }
 
     std::string GetMsgURLWithHeader(const std::string& head);
     std::string GetFileURL(const std::optional<std::string>& path);

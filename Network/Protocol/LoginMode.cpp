@@ -490,7 +490,7 @@ void LoginMode::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
         return;
     auto self = shared_from_this();
     switch (reply->cmdCode) {
-    case 258:
+    case CommandCode::Login:
         if (auto login = std::dynamic_pointer_cast<LoginRst>(reply)) {
             if (login->status == std::optional<std::string>("200"))
                 loginRespond(login);
@@ -498,10 +498,10 @@ void LoginMode::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
                 loginFailed(login);
         }
         break;
-    case 260:
+    case CommandCode::Config:
         configRespond(reply);
         break;
-    case 261:
+    case CommandCode::RuntimeConfig:
         if (auto config = std::dynamic_pointer_cast<ConfigRst>(reply); config && isSuccess(*config)) {
             OptionalEntityList<ConfigEntity> rows = config->configTable;
             if (!ConfigManager::sharedInstance()->syncConfigData(rows))
@@ -510,14 +510,14 @@ void LoginMode::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
             NSLog("get runtime config error!");
         }
         break;
-    case 262:
+    case CommandCode::CheckDeviceStatus:
         ProtocolServices::logoutWithLockedUser(reply->status.value_or(std::string()), reply->message);
         break;
-    case 263:
+    case CommandCode::CheckVersion:
         if (auto version = std::dynamic_pointer_cast<CheckAppVersionRst>(reply))
             SessionServices::checkAppVersionReturn(version);
         break;
-    case 264:
+    case CommandCode::GetUserinfo:
         if (auto info = std::dynamic_pointer_cast<GetUserinfoRst>(reply); info && isSuccess(*info)) {
             m_email = info->email;
             m_companyName = info->companyName;
@@ -527,10 +527,10 @@ void LoginMode::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
                 NSLog("storing the sign-in details failed");
         }
         break;
-    case 517:
+    case CommandCode::SyncDataFinish:
         // The skin's finish report needs no follow-up.
         break;
-    case 769:
+    case CommandCode::Download:
         skinDownloadRespond(reply);
         break;
     default:

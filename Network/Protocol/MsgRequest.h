@@ -26,7 +26,7 @@ public:
 
     int requestType = 0;
     int requestCode = 0;
-    int cmdCode = 0;
+    CommandCode cmdCode = CommandCode::None;
     std::weak_ptr<HTTP_REC_RESPOND> modelDelegage;
 
     // The tag, kept as the engine's tag too.

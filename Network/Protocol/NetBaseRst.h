@@ -3,6 +3,8 @@
 // The reply object every command's decoder makes: the common status part of the
 // reply envelope plus where the reply came from. Command replies derive from it.
 
+#include "Network/Protocol/CommandCode.h"
+
 #include <optional>
 #include <string>
 
@@ -10,7 +12,7 @@ class NetBaseRst {
 public:
     virtual ~NetBaseRst() = default;
 
-    int cmdCode = 0;  // command code of the request answered
+    CommandCode cmdCode = CommandCode::None;  // the command of the request answered
     int requestCode = 0;  // the request tag
     // 0 when an HTTP exchange completed, else the transport's failure code.
     int httpRsp = 0;

@@ -173,10 +173,10 @@ int NetworkModel::sendRequest(const std::shared_ptr<RequestInterfaceBase>& reque
         auto body = request->RequestEncode();
         // The body may carry a customer's details or a whole order: its
         // method and size are logged, the body itself only when verbose.
-        NSLog("request %d: %@, %zu bytes", request->cmdCode, body ? methodNameOf(*body) : std::string("(null)"),
-            body ? body->size() : size_t(0));
+        NSLog("request %d: %@, %zu bytes", codeNumber(request->cmdCode),
+            body ? methodNameOf(*body) : std::string("(null)"), body ? body->size() : size_t(0));
         NSLogVerbose("the request body is %@,request id is %d", body ? loggableBody(*body) : std::string("(null)"),
-            request->cmdCode);
+            codeNumber(request->cmdCode));
         // Every command makes its envelope from valid inputs; one that cannot
         // would only post an empty body, so nothing is sent.
         if (!body)
@@ -335,9 +335,10 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
     // A file's reply is the transport's own fixed text; its address was
     // logged as it went out, one line a file.
     if (info->requestType != 2) {
-        NSLog("reply to request %d: %zu bytes%@", info->cmdCode, text.size(), readable ? "" : ", not UTF-8");
+        NSLog(
+            "reply to request %d: %zu bytes%@", codeNumber(info->cmdCode), text.size(), readable ? "" : ", not UTF-8");
         if (readable)
-            NSLogVerbose("the reply to request %d is %@", info->cmdCode, loggableReply(text));
+            NSLogVerbose("the reply to request %d is %@", codeNumber(info->cmdCode), loggableReply(text));
     }
 
     std::shared_ptr<RequestInterfaceBase> message;

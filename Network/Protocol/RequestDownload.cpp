@@ -14,7 +14,7 @@ int downloadIdCounter = 0;
 RequestDownload::RequestDownload()
 {
     requestType = 2;
-    cmdCode = 0x301;
+    cmdCode = CommandCode::Download;
     std::lock_guard guard(downloadIdLock);
     downloadId = ++downloadIdCounter;
 }

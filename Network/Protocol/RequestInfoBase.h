@@ -3,6 +3,7 @@
 // Request descriptors: what passes between the front door and the transport,
 // out with the request and back with the reply bytes.
 
+#include "Network/Protocol/CommandCode.h"
 #include "Platform/Foundation/Value.h"
 
 #include <memory>
@@ -25,7 +26,7 @@ public:
     virtual ~RequestInfoBase() = default;
 
     int requestType = -1;  // 0 message, 1 upload, 2 download
-    int cmdCode = -1;
+    CommandCode cmdCode = CommandCode::None;
     int requestCode = 0;  // the tag
     int httpRsp = 0;
     std::weak_ptr<HTTP_REC_RESPOND> delegate;

@@ -32,7 +32,7 @@ public:
     virtual ~RequestInterfaceBase() = default;
 
     int requestType = 0;  // 0 message, 1 form upload, 2 file download
-    int cmdCode = -1;
+    CommandCode cmdCode = CommandCode::None;
     int requestCode = 0;
     std::string requestHead;
     std::string methodName;

@@ -9,7 +9,7 @@ using namespace ReplyFields;
 
 namespace {
 
-void setCommand(RequestInterfaceBase& message, int code, const char* head, const char* method)
+void setCommand(RequestInterfaceBase& message, CommandCode code, const char* head, const char* method)
 {
     message.cmdCode = code;
     message.requestHead = head;
@@ -69,7 +69,7 @@ void appendAppConfiguration(ConfigRows& row, const Value& content)
 
 RequestLogin::RequestLogin()
 {
-    setCommand(*this, 0x102, "Vendor?", "login");
+    setCommand(*this, CommandCode::Login, "Vendor?", "login");
     auto session = LoginMode::sharedInstance();
     userName = session->acountID();
     deviceID = session->deviceID();
@@ -139,7 +139,7 @@ std::shared_ptr<NetBaseRst> RequestLogin::RequestDecode(const std::optional<Valu
     return result;
 }
 
-RequestConfig::RequestConfig() { setCommand(*this, 0x104, "Component?", "loadConfigurationData"); }
+RequestConfig::RequestConfig() { setCommand(*this, CommandCode::Config, "Component?", "loadConfigurationData"); }
 
 std::optional<std::string> RequestConfig::RequestEncode()
 {
@@ -188,7 +188,10 @@ std::shared_ptr<NetBaseRst> RequestConfig::RequestDecode(const std::optional<Val
     return result;
 }
 
-RequestRuntimeConfig::RequestRuntimeConfig() { setCommand(*this, 0x105, "Component?", "getRunTimeConfig"); }
+RequestRuntimeConfig::RequestRuntimeConfig()
+{
+    setCommand(*this, CommandCode::RuntimeConfig, "Component?", "getRunTimeConfig");
+}
 
 std::optional<std::string> RequestRuntimeConfig::RequestEncode()
 {
@@ -208,7 +211,7 @@ std::shared_ptr<NetBaseRst> RequestRuntimeConfig::RequestDecode(const std::optio
 
 RequestCheckDeviceStatus::RequestCheckDeviceStatus()
 {
-    setCommand(*this, 0x106, "Vendor?", "checkDeviceStatus");
+    setCommand(*this, CommandCode::CheckDeviceStatus, "Vendor?", "checkDeviceStatus");
     auto session = LoginMode::sharedInstance();
     userName = session->acountID();
     clientID = session->clientID();
@@ -233,7 +236,10 @@ std::shared_ptr<NetBaseRst> RequestCheckDeviceStatus::RequestDecode(const std::o
     return result;
 }
 
-RequestCheckVersion::RequestCheckVersion() { setCommand(*this, 0x107, "SyncServer?", "checkAppVersion"); }
+RequestCheckVersion::RequestCheckVersion()
+{
+    setCommand(*this, CommandCode::CheckVersion, "SyncServer?", "checkAppVersion");
+}
 
 std::optional<std::string> RequestCheckVersion::RequestEncode()
 {
@@ -266,7 +272,7 @@ std::optional<std::string> CheckAppVersionRst::updateMessage() const
 
 RequestGetUserinfo::RequestGetUserinfo()
 {
-    setCommand(*this, 0x108, "Vendor?", "getuserinfo");
+    setCommand(*this, CommandCode::GetUserinfo, "Vendor?", "getuserinfo");
     auto session = LoginMode::sharedInstance();
     userName = session->acountID();
     clientID = session->clientID();

@@ -14,7 +14,7 @@ using namespace ProtocolRecords;
 
 namespace {
 
-void setCommand(RequestInterfaceBase& message, int code, const char* head, const char* method)
+void setCommand(RequestInterfaceBase& message, CommandCode code, const char* head, const char* method)
 {
     message.cmdCode = code;
     message.requestHead = head;
@@ -114,7 +114,7 @@ constexpr auto kUploadedContact = std::tuple_cat(RecordColumns::Table<corvelle_c
 
 RequestSyncAllTable::RequestSyncAllTable()
 {
-    setCommand(*this, 0x201, "SyncServer;", "syncData");
+    setCommand(*this, CommandCode::SyncAllTable, "SyncServer;", "syncData");
     sessionId = LoginMode::sharedInstance()->sessionId();
 }
 
@@ -156,7 +156,10 @@ std::shared_ptr<NetBaseRst> RequestSyncAllTable::RequestDecodeText(std::string_v
 
 // Icons.
 
-RequestSyncIconTable::RequestSyncIconTable() { setCommand(*this, 0x202, "SyncServer;", "syncData"); }
+RequestSyncIconTable::RequestSyncIconTable()
+{
+    setCommand(*this, CommandCode::SyncIconTable, "SyncServer;", "syncData");
+}
 
 std::optional<std::string> RequestSyncIconTable::RequestEncode()
 {
@@ -177,7 +180,7 @@ std::shared_ptr<NetBaseRst> RequestSyncIconTable::RequestDecodeTaking(std::optio
 
 RequestSyncFileTable::RequestSyncFileTable()
 {
-    setCommand(*this, 0x203, "SyncServer;", "syncData");
+    setCommand(*this, CommandCode::SyncFileTable, "SyncServer;", "syncData");
     sessionId = LoginMode::sharedInstance()->sessionId();
 }
 
@@ -217,7 +220,10 @@ size_t SyncCustomerTableRst::resultCount() const
         + customerAddressTable.size();
 }
 
-RequestSyncCustomerTable::RequestSyncCustomerTable() { setCommand(*this, 0x204, "SyncServer;", "syncData"); }
+RequestSyncCustomerTable::RequestSyncCustomerTable()
+{
+    setCommand(*this, CommandCode::SyncCustomerTable, "SyncServer;", "syncData");
+}
 
 std::optional<std::string> RequestSyncCustomerTable::RequestEncode()
 {
@@ -242,7 +248,10 @@ std::shared_ptr<NetBaseRst> RequestSyncCustomerTable::RequestDecodeText(std::str
 
 // Finish reports.
 
-RequestSyncDataFinish::RequestSyncDataFinish() { setCommand(*this, 0x205, "SyncServer;", "syncDataFinished"); }
+RequestSyncDataFinish::RequestSyncDataFinish()
+{
+    setCommand(*this, CommandCode::SyncDataFinish, "SyncServer;", "syncDataFinished");
+}
 
 std::optional<std::string> RequestSyncDataFinish::RequestEncode()
 {
@@ -259,7 +268,10 @@ std::shared_ptr<NetBaseRst> RequestSyncDataFinish::RequestDecode(const std::opti
 
 // Quote-order upload.
 
-RequestUploadQuoteOrder::RequestUploadQuoteOrder() { setCommand(*this, 0x206, "SyncClient;", "syncData"); }
+RequestUploadQuoteOrder::RequestUploadQuoteOrder()
+{
+    setCommand(*this, CommandCode::UploadQuoteOrder, "SyncClient;", "syncData");
+}
 
 std::optional<std::string> RequestUploadQuoteOrder::RequestEncode()
 {
@@ -289,7 +301,10 @@ std::shared_ptr<NetBaseRst> RequestUploadQuoteOrder::RequestDecode(const std::op
 
 // Download-finished report.
 
-RequestDownloadFinish::RequestDownloadFinish() { setCommand(*this, 0x207, "SyncServer;", "syncFileFinished"); }
+RequestDownloadFinish::RequestDownloadFinish()
+{
+    setCommand(*this, CommandCode::DownloadFinish, "SyncServer;", "syncFileFinished");
+}
 
 std::optional<std::string> RequestDownloadFinish::RequestEncode()
 {
@@ -305,7 +320,10 @@ std::shared_ptr<NetBaseRst> RequestDownloadFinish::RequestDecode(const std::opti
 
 // Customer upload: its content is read whatever the status.
 
-RequestUploadCustomer::RequestUploadCustomer() { setCommand(*this, 0x208, "SyncClient;", "syncData"); }
+RequestUploadCustomer::RequestUploadCustomer()
+{
+    setCommand(*this, CommandCode::UploadCustomer, "SyncClient;", "syncData");
+}
 
 std::optional<std::string> RequestUploadCustomer::RequestEncode()
 {
@@ -342,7 +360,7 @@ std::shared_ptr<NetBaseRst> RequestUploadCustomer::RequestDecode(const std::opti
 
 RequestGetOrderHistory::RequestGetOrderHistory()
 {
-    setCommand(*this, 0x109, "SyncServer;", "getorderhistory");
+    setCommand(*this, CommandCode::GetOrderHistory, "SyncServer;", "getorderhistory");
     auto session = LoginMode::sharedInstance();
     userName = session->acountID();
     clientID = session->clientID();

@@ -203,7 +203,7 @@ void SyncModel::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
         return;
     }
     switch (reply->cmdCode) {
-    case 258: {
+    case CommandCode::Login: {
         auto session = LoginMode::sharedInstance();
         auto login = std::dynamic_pointer_cast<LoginRst>(reply);
         if (login && isSuccess(*login)) {
@@ -223,22 +223,22 @@ void SyncModel::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
         }
         break;
     }
-    case 513:
+    case CommandCode::SyncAllTable:
         getAllSyncTablesRespond(std::dynamic_pointer_cast<SyncAllTableRst>(reply));
         break;
-    case 514:
+    case CommandCode::SyncIconTable:
         getIconSyncTablesRespond(std::dynamic_pointer_cast<SyncIconTableRst>(reply));
         break;
-    case 515:
+    case CommandCode::SyncFileTable:
         getFilesSyncTablesRespond(std::dynamic_pointer_cast<SyncFileTableRst>(reply));
         break;
-    case 516:
+    case CommandCode::SyncCustomerTable:
         getCustomerSyncRespond(std::dynamic_pointer_cast<SyncCustomerTableRst>(reply));
         break;
-    case 517:
+    case CommandCode::SyncDataFinish:
         syncFinishedProductRespond(reply);
         break;
-    case 769:
+    case CommandCode::Download:
         downloadFileRespond(reply);
         break;
     default:

@@ -18,13 +18,13 @@ FakeFrontDoor::~FakeFrontDoor()
     NetworkModel::setTransportForTesting(nullptr);
 }
 
-void FakeFrontDoor::replyTo(int cmdCode, std::string reply, double delay)
+void FakeFrontDoor::replyTo(CommandCode cmdCode, std::string reply, double delay)
 {
     replyTo(
         cmdCode, [reply = std::move(reply)](const Message&) { return reply; }, delay);
 }
 
-void FakeFrontDoor::replyTo(int cmdCode, ReplyMaker reply, double delay)
+void FakeFrontDoor::replyTo(CommandCode cmdCode, ReplyMaker reply, double delay)
 {
     m_canned[cmdCode] = Canned { std::move(reply), delay };
 }
@@ -37,7 +37,8 @@ std::string FakeFrontDoor::envelope(const std::string& status, const std::string
 int FakeFrontDoor::send(const std::shared_ptr<RequestInfoBase>& info)
 {
     // Tags as the transport makes them: the command above a 16-bit sequence.
-    const int tag = static_cast<int>((static_cast<unsigned>(info->cmdCode) << 16) | (++m_sequence & 0xffff));
+    const int tag
+        = static_cast<int>((static_cast<unsigned>(codeNumber(info->cmdCode)) << 16) | (++m_sequence & 0xffff));
     info->requestCode = tag;
     Message message;
     message.tag = tag;
@@ -95,7 +96,7 @@ void FakeFrontDoor::deliverLater(int tag, std::string reply, int httpRsp, double
         delay);
 }
 
-std::vector<FakeFrontDoor::Message> FakeFrontDoor::messagesFor(int cmdCode) const
+std::vector<FakeFrontDoor::Message> FakeFrontDoor::messagesFor(CommandCode cmdCode) const
 {
     std::vector<Message> found;
     for (const Message& m : m_messages) {

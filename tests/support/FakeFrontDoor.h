@@ -27,7 +27,7 @@ class FakeFrontDoor {
 public:
     struct Message {
         int tag = 0;
-        int cmdCode = -1;
+        CommandCode cmdCode = CommandCode::None;
         int requestType = 0;
         std::string body;  // the envelope as sent ("" for downloads)
         Value json;  // the envelope parsed (null when it is not JSON)
@@ -43,8 +43,8 @@ public:
 
     // Every message of `cmdCode` from now on is answered with `reply` (the
     // reply body's text) `delay` seconds after it was sent.
-    void replyTo(int cmdCode, std::string reply, double delay = 0);
-    void replyTo(int cmdCode, ReplyMaker reply, double delay = 0);
+    void replyTo(CommandCode cmdCode, std::string reply, double delay = 0);
+    void replyTo(CommandCode cmdCode, ReplyMaker reply, double delay = 0);
     // The server's common envelope with one result of `status`, and `content`.
     static std::string envelope(const std::string& status, const std::string& content = "\"\"");
 
@@ -55,7 +55,7 @@ public:
     void fail(int tag, int httpRsp = 1);
 
     const std::vector<Message>& messages() const { return m_messages; }
-    std::vector<Message> messagesFor(int cmdCode) const;
+    std::vector<Message> messagesFor(CommandCode cmdCode) const;
     // The tags of messages sent and not yet answered.
     std::vector<int> waiting() const;
 
@@ -67,7 +67,7 @@ private:
     int send(const std::shared_ptr<RequestInfoBase>& info);
     void deliverLater(int tag, std::string reply, int httpRsp, double delay);
 
-    std::map<int, Canned> m_canned;
+    std::map<CommandCode, Canned> m_canned;
     std::vector<Message> m_messages;
     std::map<int, std::shared_ptr<RequestInfoBase>> m_waiting;
     int m_sequence = 0;

@@ -38,8 +38,6 @@
 
 namespace {
 
-constexpr int kLogin = 0x102;
-
 // The window of a test put on the display, and the other program's hands on it.
 class Desk {
 public:
@@ -229,12 +227,12 @@ TEST_F(KeyboardSignInTest, TheKeyboardAloneSignsInAndFocusMovesNothingOnScreen)
     desk->keys({ "Tab", "Tab" });
     ASSERT_TRUE(desk->waitFor([&] { return form()->clientIDInputText()->isFirstResponder(); }));
     desk->type("ACME");
-    frontDoor->replyTo(
-        kLogin, R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 1.0);
+    frontDoor->replyTo(CommandCode::Login,
+        R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 1.0);
     // Return on the last field signs in, as the form's own rule says.
     desk->keys({ "Return" });
-    ASSERT_TRUE(desk->waitFor([&] { return !frontDoor->messagesFor(kLogin).empty(); }));
-    auto sent = frontDoor->messagesFor(kLogin);
+    ASSERT_TRUE(desk->waitFor([&] { return !frontDoor->messagesFor(CommandCode::Login).empty(); }));
+    auto sent = frontDoor->messagesFor(CommandCode::Login);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].parameters["accountId"].stringValue(), "sales1");
     EXPECT_EQ(sent[0].parameters["clientId"].stringValue(), "ACME");

@@ -395,7 +395,7 @@ TEST_F(CatalogTabTest, AFoundProductIsListedInThePopoverAndOpensItsDetail)
 TEST_F(CatalogTabTest, ASyncBetweenTwoVisitsReloadsThePaneAndTheGridAndClosesAnOpenProduct)
 {
     // A stool comes with the synchronisation, filed under Lamps.
-    frontDoor->replyTo(0x201,
+    frontDoor->replyTo(CommandCode::SyncAllTable,
         FakeFrontDoor::envelope("200",
             R"([[{"productID":6,"productName":"Stool","productSKU":"S-6","publish":1,"productParentList":[4],"priceID":9,"price":30,"currency":"USD"}],[],[],[],[],[]])"),
         0.5);
@@ -413,7 +413,7 @@ TEST_F(CatalogTabTest, ASyncBetweenTwoVisitsReloadsThePaneAndTheGridAndClosesAnO
     ASSERT_TRUE(sync);
     appDriver->tap(sync->resourceUpdateView()->btnsync());
     appDriver->advance(1);
-    ASSERT_EQ(frontDoor->messagesFor(0x201).size(), 1u);
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::SyncAllTable).size(), 1u);
     ASSERT_EQ(ConfigManager::sharedInstance()->flagDic()["Needreloadcatelog"], "YES");
 
     appDriver->tap(bar->catalogBtn());

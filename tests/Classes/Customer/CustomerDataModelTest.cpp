@@ -268,7 +268,7 @@ protected:
 
     Value lastUpload()
     {
-        auto sent = frontDoor->messagesFor(520);
+        auto sent = frontDoor->messagesFor(CommandCode::UploadCustomer);
         if (sent.empty())
             return Value();
         QDJsonParser parser;
@@ -361,7 +361,7 @@ TEST_F(CustomerUploadTest, ASuccessfulReplyRenumbersTheSentCustomerItsRowsAndIts
     model()->reloadCustomerData();
     // The server also maps ids this upload never sent (customer -2, contact -2):
     // those rows stay as they are.
-    frontDoor->replyTo(520, FakeFrontDoor::envelope("200", R"({
+    frontDoor->replyTo(CommandCode::UploadCustomer, FakeFrontDoor::envelope("200", R"({
         "corvelle_customer": [{"preId": -1, "customerId": 120}, {"preId": -2, "customerId": 121}],
         "corvelle_customer_address": [{"preId": -4, "id": 940, "customerId": 120}],
         "corvelle_customer_attribute": [{"preId": -1, "attributeId": 930, "customerId": 120}],
@@ -395,7 +395,7 @@ TEST_F(CustomerUploadTest, AReplyThatCannotBeAppliedMovesNothingAndSaysFailed)
     storeOrder(-7, -1);
     ASSERT_TRUE(db()->executeUpdate("create temp trigger refuse_renumber before update on corvelle_customer_contact "
                                     "begin select raise(abort, 'refused'); end"));
-    frontDoor->replyTo(520, FakeFrontDoor::envelope("200", R"({
+    frontDoor->replyTo(CommandCode::UploadCustomer, FakeFrontDoor::envelope("200", R"({
         "corvelle_customer": [{"preId": -1, "customerId": 120}],
         "corvelle_customer_address": [],
         "corvelle_customer_attribute": [{"preId": -1, "attributeId": 930, "customerId": 120}],
@@ -428,7 +428,7 @@ TEST_F(CustomerUploadTest, FailedRepliesAlertAndKeepTheCustomersLocal)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         posted.clear();
-        frontDoor->replyTo(520, FakeFrontDoor::envelope(c.status));
+        frontDoor->replyTo(CommandCode::UploadCustomer, FakeFrontDoor::envelope(c.status));
         model()->submitCustomer(-1);
         driver->settle();
         auto alert = failedWithAlert();
@@ -449,7 +449,7 @@ TEST_F(CustomerUploadTest, LockedAndBlockedRepliesTakeTheLockedUserPath)
 {
     seedCustomers();
     for (const char* status : { "207", "11411" }) {
-        frontDoor->replyTo(520, FakeFrontDoor::envelope(status));
+        frontDoor->replyTo(CommandCode::UploadCustomer, FakeFrontDoor::envelope(status));
         MessageBox::sharedInstance()->BeginBlockWait("UPLOADCUSTOMER", 300);
         model()->submitCustomer(-1);
         driver->settle();

@@ -262,7 +262,7 @@ TEST_F(CustomerViewControllerTest, SubmittingRenumbersTheCustomerItsRowsAndItsOr
     attribute(-3, -1, 1, "555");
     storeOrder(-5, -1);
     model()->reloadCustomerData();
-    frontDoor->replyTo(520, FakeFrontDoor::envelope("200", R"({
+    frontDoor->replyTo(CommandCode::UploadCustomer, FakeFrontDoor::envelope("200", R"({
         "corvelle_customer": [{"preId": -1, "customerId": 120}],
         "corvelle_customer_address": [{"preId": -2, "id": 940, "customerId": 120}],
         "corvelle_customer_attribute": [{"preId": -3, "attributeId": 930, "customerId": 120}],
@@ -279,13 +279,13 @@ TEST_F(CustomerViewControllerTest, SubmittingRenumbersTheCustomerItsRowsAndItsOr
     EXPECT_EQ(driver->visibleAlert()->message(), text("CUSTOMERSUBMIT"));
     ASSERT_TRUE(driver->tapAlertButton(text("CANCEL")));
     driver->advance(1);
-    EXPECT_TRUE(frontDoor->messagesFor(520).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::UploadCustomer).empty());
     EXPECT_FALSE(screen->submitPerson());
 
     driver->tap(header->submitButton());
     ASSERT_TRUE(driver->tapAlertButton(text("SUBMIT")));
     EXPECT_NE(MessageBox::sharedInstance()->waitMsgBoxtag(), 0);
-    ASSERT_EQ(frontDoor->messagesFor(520).size(), 1u);
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::UploadCustomer).size(), 1u);
     driver->advance(1.5);
     EXPECT_EQ(MessageBox::sharedInstance()->waitMsgBoxtag(), 0);
     EXPECT_EQ(count("select count(*) from corvelle_customer where customer_id < 0"), 0);

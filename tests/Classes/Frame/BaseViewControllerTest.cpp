@@ -199,11 +199,12 @@ TEST_F(BaseViewControllerTest, OneTimeSetUpRunsOnceAcrossAnUnloadedView)
 
 TEST_F(BaseViewControllerTest, ReplyReachesTheScreenThroughTheFrontDoorOnTheClock)
 {
-    frontDoor->replyTo(0x106, FakeFrontDoor::envelope("200"), 0.5);
+    frontDoor->replyTo(CommandCode::CheckDeviceStatus, FakeFrontDoor::envelope("200"), 0.5);
     openPopup();
     ASSERT_TRUE(driver->tapButton("Check device"));
-    ASSERT_EQ(frontDoor->messagesFor(0x106).size(), 1u);
-    EXPECT_EQ(frontDoor->messagesFor(0x106)[0].parameters["methodName"].stringValue(), "checkDeviceStatus");
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::CheckDeviceStatus).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::CheckDeviceStatus)[0].parameters["methodName"].stringValue(),
+        "checkDeviceStatus");
     EXPECT_EQ(host->popup->answer->text(), "");
     driver->advance(0.5);
     EXPECT_EQ(host->popup->answer->text(), "Success");

@@ -170,11 +170,11 @@ TEST_F(CorvelleAppDelegateTest, LockedUserReplyAlertsAndLogsOut)
 
     // Back in the foreground the session asks after the device; the server
     // answers that the user is locked.
-    frontDoor->replyTo(0x106, FakeFrontDoor::envelope("207"));
+    frontDoor->replyTo(CommandCode::CheckDeviceStatus, FakeFrontDoor::envelope("207"));
     UIApplication::sharedApplication()->enterBackground();
     UIApplication::sharedApplication()->enterForeground();
     appDriver->settle();
-    ASSERT_FALSE(frontDoor->messagesFor(0x106).empty());
+    ASSERT_FALSE(frontDoor->messagesFor(CommandCode::CheckDeviceStatus).empty());
     ASSERT_TRUE(alert());
     EXPECT_EQ(alert()->tag(), CorvelleAppDelegate::kLockedUserAlertTag);
     EXPECT_EQ(alert()->title(), Language::stringWithName("NOTIFICATION").value_or(""));
@@ -190,7 +190,7 @@ TEST_F(CorvelleAppDelegateTest, AStatus114ReplyReachesTheDelegateAndIsOnlyStored
 {
     launch();
     LoginMode::sharedInstance()->setClientID(std::string("acme"));
-    frontDoor->replyTo(0x106, FakeFrontDoor::envelope("114"));
+    frontDoor->replyTo(CommandCode::CheckDeviceStatus, FakeFrontDoor::envelope("114"));
     NetworkModel::sharedInstance()->sendRequest(std::make_shared<RequestCheckDeviceStatus>());
     appDriver->settle();
     EXPECT_EQ(app->deviceStatus(), "114");

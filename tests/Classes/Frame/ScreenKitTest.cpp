@@ -37,9 +37,9 @@ protected:
 TEST_F(ScreenKitTest, FrontDoorAnswersCannedRepliesOnTheClockAndHoldsTheRest)
 {
     auto receiver = std::make_shared<Receiver>();
-    frontDoor->replyTo(0x106, FakeFrontDoor::envelope("200"), 2.0);
+    frontDoor->replyTo(CommandCode::CheckDeviceStatus, FakeFrontDoor::envelope("200"), 2.0);
     const int tag = send(receiver);
-    EXPECT_EQ(tag >> 16, 0x106);
+    EXPECT_EQ(static_cast<CommandCode>(tag >> 16), CommandCode::CheckDeviceStatus);
     ASSERT_EQ(frontDoor->messages().size(), 1u);
     EXPECT_EQ(frontDoor->messages()[0].parameters["methodName"].stringValue(), "checkDeviceStatus");
 
@@ -70,7 +70,7 @@ TEST_F(ScreenKitTest, FrontDoorSendsALockedUserReplyToTheLockedUserHandling)
     ProtocolServices::services().logoutWithLockedUser
         = [&](const std::string& status, const std::optional<std::string>&) { locked.push_back(status); };
     auto receiver = std::make_shared<Receiver>();
-    frontDoor->replyTo(0x106, FakeFrontDoor::envelope("114"));
+    frontDoor->replyTo(CommandCode::CheckDeviceStatus, FakeFrontDoor::envelope("114"));
     send(receiver);
     driver->settle();
     EXPECT_EQ(locked, std::vector<std::string> { "114" });
@@ -80,7 +80,7 @@ TEST_F(ScreenKitTest, FrontDoorSendsALockedUserReplyToTheLockedUserHandling)
 TEST_F(ScreenKitTest, ReplyToAReceiverThatWentAwayIsDropped)
 {
     auto receiver = std::make_shared<Receiver>();
-    frontDoor->replyTo(0x106, FakeFrontDoor::envelope("200"), 1);
+    frontDoor->replyTo(CommandCode::CheckDeviceStatus, FakeFrontDoor::envelope("200"), 1);
     send(receiver);
     receiver.reset();
     driver->advance(1);

@@ -96,14 +96,14 @@ TEST_F(ShortcutStripTest, ASavedTileSignsInWithItsAccountAndAShakingTileDoesNot)
     EXPECT_TRUE(tile->shaking());
     EXPECT_FALSE(tile->btnDelete()->isHidden());
     driver->tap(tile);
-    EXPECT_TRUE(frontDoor->messagesFor(0x102).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::Login).empty());
 
     // A tap well above the strip ends the edit mode.
     tapBackground();
     EXPECT_FALSE(tile->shaking());
     EXPECT_TRUE(tile->btnDelete()->isHidden());
     driver->tap(tile);
-    auto sent = frontDoor->messagesFor(0x102);
+    auto sent = frontDoor->messagesFor(CommandCode::Login);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].parameters["accountId"].stringValue(), "sales1");
     EXPECT_EQ(sent[0].parameters["clientId"].stringValue(), "ACME");

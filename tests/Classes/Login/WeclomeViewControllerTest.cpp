@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kLogin = 0x102;
-
 using WelcomeScreenTest = LoginScreenFixture;
 
 TEST_F(WelcomeScreenTest, TheFormStandsWhereTheLayoutPutsItAndIsLeftAsAPicture)
@@ -150,7 +148,7 @@ TEST_F(WelcomeScreenTest, BlankFieldsAreRefusedAndNothingIsSent)
         EXPECT_EQ(alert->message(), text("INPUTCANTNOTNULL"));
         ASSERT_TRUE(driver->tapAlertButton(text("OK")));
     }
-    EXPECT_TRUE(frontDoor->messagesFor(kLogin).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::Login).empty());
 }
 
 TEST_F(WelcomeScreenTest, SignInSendsWhatWasTypedBehindAWaitBoxAndShowsARefusal)
@@ -159,11 +157,11 @@ TEST_F(WelcomeScreenTest, SignInSendsWhatWasTypedBehindAWaitBoxAndShowsARefusal)
     fill("sales1", "secret", "ACME");
     driver->tap(form()->btnAutologin());
     EXPECT_TRUE(form()->btnAutologin()->isSelected());
-    frontDoor->replyTo(
-        kLogin, R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 1.0);
+    frontDoor->replyTo(CommandCode::Login,
+        R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 1.0);
     ASSERT_TRUE(driver->tapButton(text("LOGINBUT")));
 
-    auto sent = frontDoor->messagesFor(kLogin);
+    auto sent = frontDoor->messagesFor(CommandCode::Login);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].parameters["accountId"].stringValue(), "sales1");
     EXPECT_EQ(sent[0].parameters["clientId"].stringValue(), "ACME");
@@ -189,7 +187,7 @@ TEST_F(WelcomeScreenTest, AFirstSignInWithoutTheNetworkSaysSo)
     show();
     fill("sales1", "secret", "ACME");
     ASSERT_TRUE(driver->tapButton(text("LOGINBUT")));
-    auto sent = frontDoor->messagesFor(kLogin);
+    auto sent = frontDoor->messagesFor(CommandCode::Login);
     ASSERT_EQ(sent.size(), 1u);
     frontDoor->fail(sent[0].tag);
     ASSERT_TRUE(pumpMainRunLoopUntil([&] {

@@ -211,12 +211,12 @@ TEST_F(QuoteOrderHistoryControllerTest, SubmittingARowUploadsThatOrderAndRefresh
     stored("Ann");
     auto bob = stored("Bob");
     show();
-    frontDoor->replyTo(
-        518, FakeFrontDoor::envelope("200", R"({"orders": [{"id": ")" + *bob->number + R"(", "generateId": 700}]})"));
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder,
+        FakeFrontDoor::envelope("200", R"({"orders": [{"id": ")" + *bob->number + R"(", "generateId": 700}]})"));
     ASSERT_EQ(row(0)->btnSubmit()->tag(), 4500);
     driver->tap(row(0)->btnSubmit());
     driver->advance(1);
-    auto sent = frontDoor->messagesFor(518);
+    auto sent = frontDoor->messagesFor(CommandCode::UploadQuoteOrder);
     ASSERT_EQ(sent.size(), 1u);
     const std::string syncData = sent[0].parameters.find("syncData")->stringValue();
     EXPECT_NE(syncData.find(*bob->number), std::string::npos);
@@ -228,7 +228,7 @@ TEST_F(QuoteOrderHistoryControllerTest, SubmittingARowUploadsThatOrderAndRefresh
     EXPECT_TRUE(row(0)->btnSubmit()->isHidden()) << "the list shows the order as sent";
 
     // A failure whose message is the re-login text offers to sign in again.
-    frontDoor->replyTo(518, FakeFrontDoor::envelope("101"));
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder, FakeFrontDoor::envelope("101"));
     ASSERT_TRUE(driver->tapButton(text("SUBMITALL")));
     driver->advance(1);
     alert = driver->visibleAlert();
@@ -328,14 +328,14 @@ TEST_F(QuoteOrderHistoryControllerTest, PullingUpFetchesOlderOrdersUntilTheServe
 {
     stored("Ann", 1, true);
     show();
-    frontDoor->replyTo(265, FakeFrontDoor::envelope("200", R"({"orders": []})"));
+    frontDoor->replyTo(CommandCode::GetOrderHistory, FakeFrontDoor::envelope("200", R"({"orders": []})"));
     auto table = screen->tableOrders();
     const CGPoint start = driver->centerOf(table);
     driver->dragFrom(start, CGPointMake(start.x, start.y - 400), 20, 0.5);
     EXPECT_TRUE(table->pullTableIsLoadingMore());
-    EXPECT_TRUE(frontDoor->messagesFor(265).empty()) << "the fetch waits a second";
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::GetOrderHistory).empty()) << "the fetch waits a second";
     driver->advance(1.5);
-    EXPECT_EQ(frontDoor->messagesFor(265).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::GetOrderHistory).size(), 1u);
     driver->advance(1);
     EXPECT_FALSE(table->pullTableIsLoadingMore());
     EXPECT_EQ(screen->selectOrders().size(), 1u);

@@ -49,7 +49,7 @@ TEST_F(QuoteOrderUploadTest, AnAcceptedOrderIsMarkedAndTakesTheServersIdWhileBad
 {
     auto sent = storedOrder("Ann");
     auto other = storedOrder("Bob");
-    frontDoor->replyTo(518, FakeFrontDoor::envelope("200", R"({"orders": [
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder, FakeFrontDoor::envelope("200", R"({"orders": [
         {"id": ")" + *sent->number + R"(", "generateId": 812},
         {"id": 7, "generateId": 813},
         {"id": ")" + *other->number + R"("},
@@ -59,7 +59,7 @@ TEST_F(QuoteOrderUploadTest, AnAcceptedOrderIsMarkedAndTakesTheServersIdWhileBad
     store->startUploadQuoteOrder(sent->serial);
     driver->settle();
 
-    auto messages = frontDoor->messagesFor(518);
+    auto messages = frontDoor->messagesFor(CommandCode::UploadQuoteOrder);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(syncData(messages[0]).find(*sent->number), std::string::npos);
     EXPECT_EQ(syncData(messages[0]).find(*other->number), std::string::npos) << "only the order submitted is sent";
@@ -91,7 +91,7 @@ TEST_F(QuoteOrderUploadTest, AnAnswerRefusedPartWayLeavesTheOrderUnsentWithItsLi
     ASSERT_EQ(linesOf(localId), 1);
     ASSERT_TRUE(db->executeUpdate("create temp trigger refuse_lines before update of order_id on "
                                   "corvelle_quote_order_item begin select raise(abort, 'disk full'); end"));
-    frontDoor->replyTo(518, FakeFrontDoor::envelope("200", answer));
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder, FakeFrontDoor::envelope("200", answer));
     store->startUploadQuoteOrder(localId);
     driver->settle();
     EXPECT_EQ(where("order_id"), localId);
@@ -123,7 +123,7 @@ TEST_F(QuoteOrderUploadTest, AHistoryPageRefusedPartWayKeepsTheCopiesItWouldRepl
         "insert into corvelle_quote_order_item (order_item_id, order_id, product_quantity) values (-1, 400, 3)"));
     ASSERT_TRUE(db->executeUpdate("create temp trigger refuse_lines before insert on corvelle_quote_order_item "
                                   "begin select raise(abort, 'disk full'); end"));
-    frontDoor->replyTo(265, FakeFrontDoor::envelope("200", R"({
+    frontDoor->replyTo(CommandCode::GetOrderHistory, FakeFrontDoor::envelope("200", R"({
         "orders": [{"order_id": 501, "order_number": "sales01_old", "customer_name": "After"},
                    {"order_id": 502, "order_number": "sales01_new", "customer_name": "New"}],
         "items": [{"order_id": 501, "product_id": 7, "product_quantity": 2},
@@ -160,7 +160,7 @@ TEST_F(QuoteOrderUploadTest, OrdersMadeWithinOneSecondKeepNumbersOfTheirOwn)
     EXPECT_EQ(count("select count(distinct order_number) from corvelle_quote_order"), 3);
 
     // The server's id for the second order reaches the second order alone.
-    frontDoor->replyTo(518,
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder,
         FakeFrontDoor::envelope("200", R"({"orders": [{"id": ")" + *second->number + R"(", "generateId": 812}]})"));
     store->startUploadQuoteOrder(0);
     driver->settle();
@@ -224,13 +224,13 @@ TEST_F(QuoteOrderUploadTest, OfflineTheStoreSignsInAgainThenUploadsJustThatOrder
     auto other = storedOrder("Ann");
     auto order = storedOrder("Bob");
     LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOffline);
-    frontDoor->replyTo(
-        258, FakeFrontDoor::envelope("200", R"({"sessionId": "S-NEW", "vendor": {"clientId": "Acme"}})"));
-    frontDoor->replyTo(518, FakeFrontDoor::envelope("200", R"({"orders": []})"));
+    frontDoor->replyTo(CommandCode::Login,
+        FakeFrontDoor::envelope("200", R"({"sessionId": "S-NEW", "vendor": {"clientId": "Acme"}})"));
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder, FakeFrontDoor::envelope("200", R"({"orders": []})"));
     store->startUploadQuoteOrder(order->serial);
     driver->settle();
-    EXPECT_EQ(frontDoor->messagesFor(258).size(), 1u);
-    ASSERT_EQ(frontDoor->messagesFor(518).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Login).size(), 1u);
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::UploadQuoteOrder).size(), 1u);
     EXPECT_EQ(LoginMode::sharedInstance()->loginType(), LoginMode::kLoginTypeOnline);
     EXPECT_TRUE(uploaded(order));
     EXPECT_FALSE(uploaded(other));
@@ -248,7 +248,7 @@ TEST_F(QuoteOrderUploadTest, AFailedReSignInIsReportedAndDecidesTheSession)
         delegate->uploads.clear();
         delegate->histories.clear();
         LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOffline);
-        frontDoor->replyTo(258, FakeFrontDoor::envelope(c.status));
+        frontDoor->replyTo(CommandCode::Login, FakeFrontDoor::envelope(c.status));
         store->startUploadQuoteOrder(0);
         driver->settle();
         ASSERT_EQ(delegate->uploads.size(), 1u);
@@ -261,8 +261,8 @@ TEST_F(QuoteOrderUploadTest, AFailedReSignInIsReportedAndDecidesTheSession)
         ASSERT_EQ(delegate->histories.size(), 1u);
         EXPECT_EQ(delegate->histories[0].first, c.status);
     }
-    EXPECT_TRUE(frontDoor->messagesFor(518).empty());
-    EXPECT_TRUE(frontDoor->messagesFor(265).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::UploadQuoteOrder).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::GetOrderHistory).empty());
 }
 
 // Submitted orders of the signed-in account, one a day back from a fixed date.
@@ -292,17 +292,17 @@ TEST_F(QuoteOrderUploadTest, HistoryStopsOnlyWhenSixtyOrdersSpanMoreThanHalfAYea
         SCOPED_TRACE(std::to_string(c.orders) + " orders over " + std::to_string(c.days) + " days");
         ASSERT_TRUE(db->executeUpdate("delete from corvelle_quote_order"));
         delegate->histories.clear();
-        const size_t before = frontDoor->messagesFor(265).size();
+        const size_t before = frontDoor->messagesFor(CommandCode::GetOrderHistory).size();
         seedHistory(*data, c.orders, c.days);
         store->getLastTenOrderHistory();
         driver->settle();
-        EXPECT_EQ(frontDoor->messagesFor(265).size() - before, c.fetches ? 1u : 0u);
+        EXPECT_EQ(frontDoor->messagesFor(CommandCode::GetOrderHistory).size() - before, c.fetches ? 1u : 0u);
         if (!c.fetches) {
             ASSERT_EQ(delegate->histories.size(), 1u);
             EXPECT_EQ(
                 delegate->histories[0], std::make_pair(std::optional<std::string>(), std::optional<std::string>()));
         } else {
-            const Value sent = frontDoor->messagesFor(265).back().parameters;
+            const Value sent = frontDoor->messagesFor(CommandCode::GetOrderHistory).back().parameters;
             ASSERT_TRUE(sent.find("numberOfOrder"));
             EXPECT_EQ(sent.find("numberOfOrder")->stringValue(), "10");
         }
@@ -311,11 +311,11 @@ TEST_F(QuoteOrderUploadTest, HistoryStopsOnlyWhenSixtyOrdersSpanMoreThanHalfAYea
 
 TEST_F(QuoteOrderUploadTest, AnEmptyHistoryPageEndsTheHistoryAndTheFirstPageHasNoBaseTime)
 {
-    frontDoor->replyTo(265, FakeFrontDoor::envelope("200", R"({"orders": [], "items": []})"));
+    frontDoor->replyTo(CommandCode::GetOrderHistory, FakeFrontDoor::envelope("200", R"({"orders": [], "items": []})"));
     store->getLastTenOrderHistory();
     driver->settle();
-    ASSERT_EQ(frontDoor->messagesFor(265).size(), 1u);
-    const Value* base = frontDoor->messagesFor(265)[0].parameters.find("baseTime");
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::GetOrderHistory).size(), 1u);
+    const Value* base = frontDoor->messagesFor(CommandCode::GetOrderHistory)[0].parameters.find("baseTime");
     ASSERT_TRUE(base);
     EXPECT_EQ(base->stringValue(), "");
     ASSERT_EQ(delegate->histories.size(), 1u);
@@ -334,7 +334,7 @@ TEST_F(QuoteOrderUploadTest, AHistoryPageReplacesLocalCopiesAndIsReported)
     // Taken by the server earlier, so history's copy is the newer one.
     data->setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_old"));
     ASSERT_NE(data->updateOrderIDWithOrderNumberNewOrderID(std::string("sales01_old"), 400), 0);
-    frontDoor->replyTo(265, FakeFrontDoor::envelope("200", R"({
+    frontDoor->replyTo(CommandCode::GetOrderHistory, FakeFrontDoor::envelope("200", R"({
         "orders": [{"order_id": 501, "order_number": "sales01_old", "customer_name": "After", "currency": "CNY"}],
         "items": [{"order_id": 501, "product_id": 7, "product_quantity": 2}]})"));
     store->getLastTenOrderHistory();
@@ -356,7 +356,7 @@ TEST_F(QuoteOrderUploadTest, ALockedUserGoesToTheLockedUserLogoutAndTheScreenIsN
     services.logoutWithLockedUser
         = [&](const std::string& status, const std::optional<std::string>&) { locked.push_back(status); };
     auto order = storedOrder("Ann");
-    frontDoor->replyTo(518, FakeFrontDoor::envelope("207"));
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder, FakeFrontDoor::envelope("207"));
     store->startUploadQuoteOrder(order->serial);
     driver->settle();
     services.logoutWithLockedUser = saved;

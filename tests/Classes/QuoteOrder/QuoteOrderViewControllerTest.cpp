@@ -588,14 +588,14 @@ TEST_F(QuoteOrderViewControllerTest, SubmittingStoresTheNewOrderAndUploadsOnlyIt
     clock->advance(2);  // order numbers count seconds
     openNewOrder();
     typeCustomer("Harbour Lights Trading");
-    frontDoor->replyTo(518, [&](const FakeFrontDoor::Message&) {
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder, [&](const FakeFrontDoor::Message&) {
         return FakeFrontDoor::envelope(
             "200", R"({"orders": [{"id": ")" + *editor->quoteOrder()->number + R"(", "generateId": 900}]})");
     });
     EXPECT_TRUE(editor->btnSubmit()->isEnabled());
     ASSERT_TRUE(driver->tapButton(text("SUBMIT")));
     driver->advance(1);
-    auto sent = frontDoor->messagesFor(518);
+    auto sent = frontDoor->messagesFor(CommandCode::UploadQuoteOrder);
     ASSERT_EQ(sent.size(), 1u);
     const std::string syncData = sent[0].parameters.find("syncData")->stringValue();
     EXPECT_NE(syncData.find(*editor->quoteOrder()->number), std::string::npos);
@@ -614,7 +614,7 @@ TEST_F(QuoteOrderViewControllerTest, AFailedSubmissionShowsTheMessageAndEnablesT
     LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
     openNewOrder();
     typeCustomer("Harbour Lights Trading");
-    frontDoor->replyTo(518, FakeFrontDoor::envelope("300"));
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder, FakeFrontDoor::envelope("300"));
     ASSERT_TRUE(driver->tapButton(text("SUBMIT")));
     driver->advance(1);
     auto alert = driver->visibleAlert();

@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int kLogin = 0x102;
-constexpr int kSyncCustomer = 0x204;
-constexpr int kSyncFinished = 0x205;
-
 class SyncScreenTest : public ScreenTest {
 protected:
     // Modules: catalogue, customers, library on or off.
@@ -59,8 +55,8 @@ protected:
     void answerACustomerOnlyRun()
     {
         // An empty customer reply still carries its four tables.
-        frontDoor->replyTo(kSyncCustomer, FakeFrontDoor::envelope("200", "[[],[],[],[]]"), 0.5);
-        frontDoor->replyTo(kSyncFinished, FakeFrontDoor::envelope("200"), 0.5);
+        frontDoor->replyTo(CommandCode::SyncCustomerTable, FakeFrontDoor::envelope("200", "[[],[],[],[]]"), 0.5);
+        frontDoor->replyTo(CommandCode::SyncDataFinish, FakeFrontDoor::envelope("200"), 0.5);
     }
     // An application delegate, not launched, for what the screen asks of the application.
     void installApp()
@@ -188,7 +184,7 @@ TEST_F(SyncScreenTest, ARunFromTheButtonShowsItsStepsAndEndsWithTheDate)
     EXPECT_TRUE(SyncModel::sharedInstance()->isDownloading());
     // A second tap while the run goes does nothing.
     driver->tap(startButton());
-    EXPECT_EQ(frontDoor->messagesFor(kSyncCustomer).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::SyncCustomerTable).size(), 1u);
 
     driver->advance(3.0);
     EXPECT_NEAR(panel()->syncInfoCustomer()->progress(), 1.0f, 1e-6);
@@ -230,12 +226,12 @@ TEST_F(SyncScreenTest, OnTheMobileNetworkTheButtonAsksFirstButTheAutomaticStartD
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), text("WIFIALERT"));
     ASSERT_TRUE(driver->tapAlertButton(text("CANCEL")));
-    EXPECT_TRUE(frontDoor->messagesFor(kSyncCustomer).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::SyncCustomerTable).empty());
     EXPECT_TRUE(startButton()->isEnabled());
 
     ASSERT_TRUE(driver->tapButton(text("GETUPDATES")));
     ASSERT_TRUE(driver->tapAlertButton(text("OK")));
-    EXPECT_EQ(frontDoor->messagesFor(kSyncCustomer).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::SyncCustomerTable).size(), 1u);
     EXPECT_FALSE(startButton()->isEnabled());
 }
 
@@ -245,13 +241,13 @@ TEST_F(SyncScreenTest, TheAutomaticStartRunsOnlyWhenAnUpdateIsDueAndNeverAsks)
     show();
     auto sync = SyncModel::sharedInstance();
     sync->startSyncData();
-    EXPECT_TRUE(frontDoor->messagesFor(kSyncCustomer).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::SyncCustomerTable).empty());
 
     sync->setNeedUpdate(true);
     sync->setShowUpdate(true);
     sync->startSyncData();
     EXPECT_FALSE(driver->visibleAlert());
-    EXPECT_EQ(frontDoor->messagesFor(kSyncCustomer).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::SyncCustomerTable).size(), 1u);
     EXPECT_FALSE(sync->needUpdate());
     EXPECT_FALSE(sync->showUpdate());
 }
@@ -260,11 +256,11 @@ TEST_F(SyncScreenTest, ARefusedReLoginOffersToSignInAgain)
 {
     installApp();
     signedIn(LoginMode::kLoginTypeOffline, false, true, false);
-    frontDoor->replyTo(
-        kLogin, R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 0.5);
+    frontDoor->replyTo(CommandCode::Login,
+        R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 0.5);
     show();
     ASSERT_TRUE(driver->tapButton(text("GETUPDATES")));
-    EXPECT_EQ(frontDoor->messagesFor(kLogin).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Login).size(), 1u);
     driver->advance(1.0);
 
     auto alert = driver->visibleAlert();
@@ -274,7 +270,7 @@ TEST_F(SyncScreenTest, ARefusedReLoginOffersToSignInAgain)
     EXPECT_EQ(alert->buttonTitleAtIndex(0), text("CANCEL"));
     EXPECT_EQ(alert->buttonTitleAtIndex(1), text("OK"));
     EXPECT_TRUE(startButton()->isEnabled());
-    EXPECT_TRUE(frontDoor->messagesFor(kSyncCustomer).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::SyncCustomerTable).empty());
     // Cancel keeps the screen as it is.
     ASSERT_TRUE(driver->tapAlertButton(text("CANCEL")));
     EXPECT_EQ(window->rootViewController(), screen);
@@ -305,7 +301,7 @@ TEST_F(SyncScreenTest, InterruptionsTellTheEnginesMessage)
         { "101", SyncViewController::kSignInAgainAlertTag, { text("CANCEL"), text("LOGOUTSETTINGS") } },
     };
     for (const auto& c : cases) {
-        frontDoor->replyTo(kSyncCustomer, FakeFrontDoor::envelope(c.status), 0.5);
+        frontDoor->replyTo(CommandCode::SyncCustomerTable, FakeFrontDoor::envelope(c.status), 0.5);
         ASSERT_TRUE(driver->tapButton(text("GETUPDATES")));
         driver->advance(1.0);
         auto alert = driver->visibleAlert();

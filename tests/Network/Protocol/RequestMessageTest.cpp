@@ -158,7 +158,7 @@ TEST(RequestDownload, IdsAreSerialAndFailuresSayDownloadError)
     RequestDownload a, b, c;
     EXPECT_EQ(b.downloadId, a.downloadId + 1);
     EXPECT_EQ(c.downloadId, a.downloadId + 2);
-    EXPECT_EQ(a.cmdCode, 0x301);
+    EXPECT_EQ(codeNumber(a.cmdCode), 0x301);
     EXPECT_EQ(a.requestType, 2);
     EXPECT_FALSE(a.RequestEncode());
 
@@ -173,7 +173,7 @@ TEST(CommandEncoding, EveryCommandSendsItsHeadAndParameters)
     services.defaults["ACME-FileSynced"] = "synced";
     struct Case {
         std::function<std::shared_ptr<RequestInterfaceBase>()> make;
-        int code;
+        int code;  // the protocol's number for the command, pinned here
         std::string head;
         Value parameters;
     };
@@ -267,7 +267,7 @@ TEST(CommandEncoding, EveryCommandSendsItsHeadAndParameters)
     for (const auto& c : cases) {
         auto message = c.make();
         SCOPED_TRACE(message->methodName);
-        EXPECT_EQ(message->cmdCode, c.code);
+        EXPECT_EQ(codeNumber(message->cmdCode), c.code);
         auto body = message->RequestEncode();
         ASSERT_TRUE(body);
         auto parsed = JSONValue(*body);

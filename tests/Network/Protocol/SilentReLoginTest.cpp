@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kLogin = 0x102;
-
 using SilentReLoginTest = ScreenTest;
 
 TEST_F(SilentReLoginTest, ARefusedReLoginOffersToStayOfflineOrSignInAgain)
@@ -25,8 +23,8 @@ TEST_F(SilentReLoginTest, ARefusedReLoginOffersToStayOfflineOrSignInAgain)
     session->setAcountID(std::string("sales1"));
     session->setPassword(std::string("secret"));
     session->setLoginType(LoginMode::kLoginTypeOffline);
-    frontDoor->replyTo(
-        kLogin, R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 0.2);
+    frontDoor->replyTo(CommandCode::Login,
+        R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 0.2);
 
     for (const char* answer : { "CANCEL", "OK" }) {
         NSNotificationCenter::defaultCenter().postNotificationName("netconnect");
@@ -45,7 +43,7 @@ TEST_F(SilentReLoginTest, ARefusedReLoginOffersToStayOfflineOrSignInAgain)
         if (std::string(answer) == "CANCEL")
             session->setLoginType(LoginMode::kLoginTypeOffline);
     }
-    EXPECT_EQ(frontDoor->messagesFor(kLogin).size(), 2u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Login).size(), 2u);
 }
 
 }  // namespace

@@ -44,15 +44,15 @@ std::shared_ptr<DownloadRst> downloadReply(
 TEST(HttpNetworkCtrlTags, CommandInTheHighBitsAndASequenceThatSkipsZeroAndAllOnes)
 {
     auto transport = HttpNetworkCtrl::sharedInstance();
-    const int first = transport->getTagCode(0x102);
-    EXPECT_EQ(HttpNetworkCtrl::getCmdcode(first), 0x102);
-    const int second = transport->getTagCode(0x301);
-    EXPECT_EQ(HttpNetworkCtrl::getCmdcode(second), 0x301);
+    const int first = transport->getTagCode(CommandCode::Login);
+    EXPECT_EQ(HttpNetworkCtrl::getCmdcode(first), CommandCode::Login);
+    const int second = transport->getTagCode(CommandCode::Download);
+    EXPECT_EQ(HttpNetworkCtrl::getCmdcode(second), CommandCode::Download);
     EXPECT_EQ(second & 0xFFFF, (first & 0xFFFF) == 0xFFFE ? 1 : (first & 0xFFFF) + 1);
     std::set<int> sequences;
     int last = 0;
     for (int i = 0; i < 65534; ++i) {
-        last = transport->getTagCode(0x201);
+        last = transport->getTagCode(CommandCode::SyncAllTable);
         sequences.insert(last & 0xFFFF);
     }
     EXPECT_EQ(sequences.size(), 65534u);
@@ -74,7 +74,7 @@ TEST_F(ProtocolRoad, MessageGoesOutAsTheEnvelopeAndItsReplyReachesTheReceiver)
     auto message = std::make_shared<RequestLogin>();
     message->setReceiveDelegete(receiver);
     const int tag = model->sendRequest(message);
-    EXPECT_EQ(HttpNetworkCtrl::getCmdcode(tag), 0x102);
+    EXPECT_EQ(HttpNetworkCtrl::getCmdcode(tag), CommandCode::Login);
     const bool replied = waitForReplies(1);
     NSLogSetCapture(nullptr);
     ASSERT_TRUE(replied);
@@ -91,7 +91,7 @@ TEST_F(ProtocolRoad, MessageGoesOutAsTheEnvelopeAndItsReplyReachesTheReceiver)
     EXPECT_EQ(reply->status, "200");
     EXPECT_EQ(reply->message, "Done");
     EXPECT_EQ(reply->requestCode, tag);
-    EXPECT_EQ(reply->cmdCode, 0x102);
+    EXPECT_EQ(reply->cmdCode, CommandCode::Login);
     EXPECT_EQ(reply->httpRsp, 0);
     EXPECT_EQ(reply->sessionId, server.lastSessionId());
 
@@ -105,7 +105,9 @@ TEST_F(ProtocolRoad, MessageGoesOutAsTheEnvelopeAndItsReplyReachesTheReceiver)
         for (const char* held : { "md5(secret)", "vendor-secret", "Sales1", "Corvelle Test Company" })
             EXPECT_EQ(line.find(held), std::string::npos) << line;
         requestLogged = requestLogged || line.find(": login, ") != std::string::npos;
-        replyLogged = replyLogged || line.find("reply to request 258: ") != std::string::npos;
+        replyLogged = replyLogged
+            || line.find("reply to request " + std::to_string(codeNumber(CommandCode::Login)) + ": ")
+                != std::string::npos;
     }
     EXPECT_TRUE(requestLogged);
     EXPECT_TRUE(replyLogged);
@@ -143,7 +145,7 @@ TEST_F(ProtocolRoad, MessageBytesReachTheFrontDoorWithATrailingZero)
     auto hearer = std::make_shared<RecordingTransportReceiver>();
     auto info = std::make_shared<RequestInfoBase>();
     info->requestType = 0;
-    info->cmdCode = 0x108;
+    info->cmdCode = CommandCode::GetUserinfo;
     info->requestHeader = "Vendor?";
     info->requestUrlBody = R"({"root":{"parameters":{"methodName":"getuserinfo"}}})";
     info->delegate = hearer;
@@ -159,7 +161,7 @@ TEST_F(ProtocolRoad, MessageBytesReachTheFrontDoorWithATrailingZero)
     // not copied into a buffer twice its size for one byte.
     EXPECT_EQ(reply.recData.capacity(), reply.recData.size());
     EXPECT_EQ(reply.requestCode, tag);
-    EXPECT_EQ(reply.cmdCode, 0x108);
+    EXPECT_EQ(reply.cmdCode, CommandCode::GetUserinfo);
     EXPECT_EQ(transport->SendHttpRequest(nullptr), -1);
 }
 
@@ -172,7 +174,7 @@ TEST_F(ProtocolRoad, UploadPostsItsFormToTheUploadServiceAndFailsWithoutARetry)
     auto upload = [&](const std::shared_ptr<RecordingTransportReceiver>& hearer) {
         auto info = std::make_shared<UploadRequestInfo>();
         info->requestType = 1;
-        info->cmdCode = 0x206;
+        info->cmdCode = CommandCode::UploadQuoteOrder;
         info->setPostValueForKey(Value("ACME"), "clientId");
         const std::string bytes = "the orders";
         info->postData = ::Data(bytes.begin(), bytes.end());
@@ -204,7 +206,7 @@ TEST_F(ProtocolRoad, UploadPostsItsFormToTheUploadServiceAndFailsWithoutARetry)
     EXPECT_EQ(std::string(reply.recData.begin(), reply.recData.end() - 1), expected);
     EXPECT_EQ(reply.requestType, 1);
     EXPECT_EQ(reply.requestCode, tag);
-    EXPECT_EQ(reply.cmdCode, 0x206);
+    EXPECT_EQ(reply.cmdCode, CommandCode::UploadQuoteOrder);
     EXPECT_EQ(reply.httpRsp, 0);
 
     // A failed upload is answered at once with the network-error reply, not
@@ -237,7 +239,7 @@ TEST_F(ProtocolRoad, DownloadMessageFetchesEachNameUnderItsOwnTag)
         EXPECT_EQ(download->downloadId, message->downloadId);
         EXPECT_EQ(download->fileId, 42);
         EXPECT_EQ(download->type, 5);
-        EXPECT_EQ(download->cmdCode, 0x301);
+        EXPECT_EQ(download->cmdCode, CommandCode::Download);
         tags.insert(download->requestCode);
     }
     EXPECT_EQ(downloadReply(receiver->replies, "guide.pdf")->status, "200");
@@ -596,7 +598,7 @@ TEST_F(ProtocolRoad, RepliesForForgottenTagsAreDropped)
         auto late = std::make_shared<RequestInfoBase>();
         late->requestType = 0;
         late->requestCode = tag;
-        late->cmdCode = 0x108;
+        late->cmdCode = CommandCode::GetUserinfo;
         const std::string text = FakeCompanyServer::replyText(Value(""), "200");
         late->recData = ::Data(text.begin(), text.end());
         model->ReciveHttpRespond(late);
@@ -638,7 +640,7 @@ TEST_F(ProtocolRoad, AFailedDeliveryReachesTheReceiverEvenWithTheLockedUserStatu
     auto failed = std::make_shared<RequestInfoBase>();
     failed->requestType = 0;
     failed->requestCode = tag;
-    failed->cmdCode = 0x108;
+    failed->cmdCode = CommandCode::GetUserinfo;
     failed->httpRsp = 2;
     const std::string text = FakeCompanyServer::replyText(Value(""), "114");
     failed->recData = ::Data(text.begin(), text.end());

@@ -221,7 +221,7 @@ TEST_F(RelatedDocuments, ADocumentIsFetchedFromItsSheetPausedResumedAndOpenedInT
     driver->tap(info->actionButton());
     driver->advance(0.5);
     EXPECT_FALSE(screen->presentedViewController());
-    auto sent = frontDoor->messagesFor(0x301);
+    auto sent = frontDoor->messagesFor(CommandCode::Download);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].fileName, "assembly.pdf");
     auto cell = cellOf("Assembly guide");
@@ -245,7 +245,7 @@ TEST_F(RelatedDocuments, ADocumentIsFetchedFromItsSheetPausedResumedAndOpenedInT
 
     tapCover("Assembly guide");
     EXPECT_TRUE(manager()->isInDownloadList("assembly.pdf"));
-    ASSERT_EQ(frontDoor->messagesFor(0x301).size(), 2u);
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 2u);
 
     putOnDisk("assembly.pdf", "PDF", onePagePdf());
     answerDownload("assembly.pdf", "200");
@@ -282,14 +282,14 @@ TEST_F(RelatedDocuments, AFailedOrRefusedDownloadIsToldAndLosesNothing)
     EXPECT_FALSE(driver->visibleAlert());
     EXPECT_FALSE(manager()->isInDownloadList("assembly.pdf"));
     EXPECT_FALSE(onDisk("assembly.pdf", "PDF"));
-    EXPECT_EQ(frontDoor->messagesFor(0x301).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 1u);
     // At the next reload the cover is back to a file to fetch, and can be fetched again.
     tapCover("Assembly guide");
     ASSERT_TRUE(sheet());
     EXPECT_TRUE(shows(cellOf("Assembly guide")->backGroundImageView(), "book"));
     driver->tap(sheet()->actionButton());
     driver->advance(0.5);
-    EXPECT_EQ(frontDoor->messagesFor(0x301).size(), 2u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 2u);
 
     // Offline nothing is asked for; the notice says why.
     LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOffline);
@@ -297,7 +297,7 @@ TEST_F(RelatedDocuments, AFailedOrRefusedDownloadIsToldAndLosesNothing)
     ASSERT_TRUE(driver->tapAlertButton(text("UPDATE")));
     EXPECT_EQ(alertMessage(), text("999"));
     driver->tapAlertButton(text("OK"));
-    EXPECT_EQ(frontDoor->messagesFor(0x301).size(), 2u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 2u);
     EXPECT_TRUE(DataAccessManager::sharedDataModel()->getLibFileUpdateByFileID(13));
 }
 
@@ -312,7 +312,7 @@ TEST_F(RelatedDocuments, AnUpdateKeepsTheOldCopyInReachUntilTheNewVersionHasArri
     auto preview = std::dynamic_pointer_cast<PPTLoadingViewController>(navigation->topViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->filePath(), pathOf("spec_v1.xlsx", "EXCEL"));
-    EXPECT_TRUE(frontDoor->messagesFor(0x301).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::Download).empty());
     navigation->popViewControllerAnimated(false);
     driver->settle();
 
@@ -321,7 +321,7 @@ TEST_F(RelatedDocuments, AnUpdateKeepsTheOldCopyInReachUntilTheNewVersionHasArri
         tapCover("Spec sheet");
         ASSERT_TRUE(driver->tapAlertButton(text("UPDATE")));
         ASSERT_TRUE(manager()->isInDownloadList("spec.xlsx"));
-        EXPECT_EQ(frontDoor->messagesFor(0x301).back().fileName, "spec.xlsx");
+        EXPECT_EQ(frontDoor->messagesFor(CommandCode::Download).back().fileName, "spec.xlsx");
         EXPECT_TRUE(DataAccessManager::sharedDataModel()->getLibFileUpdateByFileID(13));
         if (std::string(outcome) == "200")
             putOnDisk("spec.xlsx", "EXCEL", "new version");

@@ -121,7 +121,7 @@ TEST_F(LibraryDetail, ADownloadIsStartedFromTheSheetPausedAndResumedByTapsAndSho
     appDriver->tap(sheet->actionButton());
     appDriver->advance(0.5);
     EXPECT_FALSE(grid()->presentedViewController());
-    auto sent = frontDoor->messagesFor(0x301);
+    auto sent = frontDoor->messagesFor(CommandCode::Download);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].fileName, "pricelist.pdf");
     EXPECT_EQ(cellOf("Price list")->downloadingLabel()->text(), text("DOWNLOADING"));
@@ -141,7 +141,7 @@ TEST_F(LibraryDetail, ADownloadIsStartedFromTheSheetPausedAndResumedByTapsAndSho
 
     tapFile("Price list");
     EXPECT_TRUE(manager()->isInDownloadList("pricelist.pdf"));
-    ASSERT_EQ(frontDoor->messagesFor(0x301).size(), 2u);
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 2u);
 
     putOnDisk("pricelist.pdf", "PDF", onePagePdf());
     answerDownload("pricelist.pdf", "200");
@@ -202,7 +202,7 @@ TEST_F(LibraryDetail, FilesOnTheDeviceOpenInTheirViewerOrSayWhyNot)
     auto preview = std::dynamic_pointer_cast<PPTLoadingViewController>(root->topViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->filePath(), pathOf("orderform_v1.docx", "WORD"));
-    EXPECT_TRUE(frontDoor->messagesFor(0x301).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::Download).empty());
 }
 
 namespace {
@@ -314,7 +314,7 @@ TEST_F(LibraryDetail, DownloadAllAsksWithCountAndSizeTurnsToCancelAndTellsOneFai
     appDriver->tapAlertButton(text("DOWNLOAD"));
     EXPECT_TRUE(grid()->isBtnCancel());
     EXPECT_EQ(button->imageForState(UIControlStateNormal), UIImage::imageNamed("icon_cancel.png"));
-    ASSERT_EQ(frontDoor->messagesFor(0x301).size(), 2u);
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 2u);
 
     answerDownload("pricelist.pdf", "999");
     answerDownload("notes.key", "999");
@@ -344,7 +344,7 @@ TEST_F(LibraryDetail, OfflineOrWithoutWifiADownloadIsRefusedOrAskedFirst)
     ASSERT_TRUE(appDriver->visibleAlert());
     EXPECT_EQ(appDriver->visibleAlert()->message(), text("999"));
     appDriver->tapAlertButton(text("OK"));
-    EXPECT_TRUE(frontDoor->messagesFor(0x301).empty());
+    EXPECT_TRUE(frontDoor->messagesFor(CommandCode::Download).empty());
 
     LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
     LoginMode::sharedInstance()->setIsNotWifi(true);
@@ -353,8 +353,8 @@ TEST_F(LibraryDetail, OfflineOrWithoutWifiADownloadIsRefusedOrAskedFirst)
     ASSERT_TRUE(appDriver->visibleAlert());
     EXPECT_EQ(appDriver->visibleAlert()->message(), text("WIFIALERT"));
     appDriver->tapAlertButton(text("OK"));
-    ASSERT_EQ(frontDoor->messagesFor(0x301).size(), 1u);
-    EXPECT_EQ(frontDoor->messagesFor(0x301)[0].fileName, "pricelist.pdf");
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Download)[0].fileName, "pricelist.pdf");
 }
 
 TEST_F(LibraryDetail, SearchNarrowsTheGridAndClearingItReturnsToEveryFile)

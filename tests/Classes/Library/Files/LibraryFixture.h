@@ -163,7 +163,7 @@ protected:
     // is written first when it arrived.
     void answerDownload(const std::string& name, const std::string& status)
     {
-        for (const auto& m : frontDoor->messagesFor(0x301)) {
+        for (const auto& m : frontDoor->messagesFor(CommandCode::Download)) {
             if (m.fileName != name)
                 continue;
             for (int tag : frontDoor->waiting()) {

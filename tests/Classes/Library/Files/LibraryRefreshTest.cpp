@@ -13,15 +13,16 @@ TEST_F(LibraryRefresh, ASignInDuringTheRefreshKeepsTheNewSessionThenAsksForTheCh
     session->setLoginType(LoginMode::kLoginTypeOffline);
     session->setSessionId(std::string("S-OLD"));
     session->setPassword(std::string("secret"));
-    frontDoor->replyTo(0x102, FakeFrontDoor::envelope("200", R"({"sessionId":"S-NEW","clientId":"ACME","vendor":{}})"));
+    frontDoor->replyTo(
+        CommandCode::Login, FakeFrontDoor::envelope("200", R"({"sessionId":"S-NEW","clientId":"ACME","vendor":{}})"));
     auto grid = std::make_shared<LibraryDetailController>();
     grid->checkFileStatus();
     drainMainRunLoop();
-    ASSERT_EQ(frontDoor->messagesFor(0x102).size(), 1u);
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::Login).size(), 1u);
     EXPECT_EQ(session->loginType(), LoginMode::kLoginTypeOnline);
     EXPECT_EQ(session->sessionId(), std::optional<std::string>("S-NEW"));
-    ASSERT_EQ(frontDoor->messagesFor(0x203).size(), 1u);
-    EXPECT_EQ(frontDoor->messagesFor(0x203)[0].parameters["isFull"].stringValue(), "false");
+    ASSERT_EQ(frontDoor->messagesFor(CommandCode::SyncFileTable).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::SyncFileTable)[0].parameters["isFull"].stringValue(), "false");
     EXPECT_TRUE(SyncModel::sharedInstance()->isDownloading());
 }
 
@@ -30,7 +31,7 @@ TEST_F(LibraryRefresh, ARenamedFileOnTheDeviceKeepsItsOldNameForTheUpdateUnlessT
     addFiles({ { 1, "Guide", "guide_v1.pdf" }, { 2, "Escaping", "../../escape.pdf" } });
     putOnDisk("guide_v1.pdf", "PDF");
     manager()->setExistsFiles({ 1, 2 });
-    frontDoor->replyTo(0x203, FakeFrontDoor::envelope("200", R"([
+    frontDoor->replyTo(CommandCode::SyncFileTable, FakeFrontDoor::envelope("200", R"([
         [{"id":"1","title":"Guide","fileName":"guide_v2.pdf","category":"0","type":"PDF","publish":"1"},
          {"id":"2","title":"Escaping","fileName":"safe.pdf","category":"0","type":"PDF","publish":"1"}],
         [],
@@ -43,5 +44,5 @@ TEST_F(LibraryRefresh, ARenamedFileOnTheDeviceKeepsItsOldNameForTheUpdateUnlessT
     ASSERT_TRUE(update);
     EXPECT_EQ(update->oldFileName, std::optional<std::string>("guide_v1.pdf"));
     EXPECT_FALSE(data->getLibFileUpdateByFileID(2));
-    EXPECT_EQ(frontDoor->messagesFor(0x205).size(), 1u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::SyncDataFinish).size(), 1u);
 }

@@ -46,7 +46,7 @@ TEST_F(SaleslibraryModelTest, ANameIsDownloadingOrPausedNeverBothAndKeepsItsProg
     EXPECT_FALSE(m->isInDownloadList(std::nullopt));
     EXPECT_FALSE(m->isInPauseList(std::nullopt));
     EXPECT_TRUE(m->pauseFileArray().empty());
-    EXPECT_EQ(frontDoor->messagesFor(0x301).size(), 2u);
+    EXPECT_EQ(frontDoor->messagesFor(CommandCode::Download).size(), 2u);
 }
 
 TEST_F(SaleslibraryModelTest, TheReplyStatusDecidesWhatIsOnTheDeviceAndEveryReplyReachesTheScreens)
@@ -75,7 +75,7 @@ TEST_F(SaleslibraryModelTest, TheReplyStatusDecidesWhatIsOnTheDeviceAndEveryRepl
         m->registerCallBackList(screen);
         m->sendRequest(downloadOf(name, id, "PDF"));
         m->ReciveDownloadPercent(progressOf(name, 0.5f));
-        const size_t reportsBefore = frontDoor->messagesFor(0x207).size();
+        const size_t reportsBefore = frontDoor->messagesFor(CommandCode::DownloadFinish).size();
         if (c.arrived)
             putOnDisk(name, "PDF");
         answerDownload(name, c.status);
@@ -84,7 +84,7 @@ TEST_F(SaleslibraryModelTest, TheReplyStatusDecidesWhatIsOnTheDeviceAndEveryRepl
         EXPECT_EQ(m->isExists(id), c.exists);
         ASSERT_EQ(screen->replies.size(), 1u);
         EXPECT_EQ(screen->replies[0]->status, c.status);
-        const auto reports = frontDoor->messagesFor(0x207);
+        const auto reports = frontDoor->messagesFor(CommandCode::DownloadFinish);
         EXPECT_EQ(reports.size(), reportsBefore + (c.finishReport ? 1 : 0));
         if (c.finishReport) {
             EXPECT_EQ(reports.back().parameters["fileIds"].stringValue(), std::to_string(id));
@@ -100,7 +100,7 @@ TEST_F(SaleslibraryModelTest, TheReplyStatusDecidesWhatIsOnTheDeviceAndEveryRepl
 
 TEST_F(SaleslibraryModelTest, TheFinishReportsReplyIsOnlyLogged)
 {
-    frontDoor->replyTo(0x207, FakeFrontDoor::envelope("200"));
+    frontDoor->replyTo(CommandCode::DownloadFinish, FakeFrontDoor::envelope("200"));
     addFiles({ { 1, "Guide", "guide.pdf" } });
     auto screen = std::make_shared<RecordingScreen>();
     manager()->registerCallBackList(screen);
