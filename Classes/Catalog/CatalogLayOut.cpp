@@ -2,6 +2,7 @@
 
 #include "Classes/Catalog/ProductDetailController.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 namespace CatalogLayOut {
@@ -18,7 +19,7 @@ Value object(long index, const EntityList<corvelle_product_Entity>& products)
 
 void post(long index, const EntityList<corvelle_product_Entity>& products)
 {
-    NSNotificationCenter::defaultCenter().postNotificationName(kNotificationName, object(index, products));
+    NSNotificationCenter::defaultCenter().postNotificationName(kSetCatalogLayOutNotification, object(index, products));
 }
 
 std::optional<Request> readableChoice(

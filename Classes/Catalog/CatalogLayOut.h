@@ -22,8 +22,6 @@ class UILabel;
 
 namespace CatalogLayOut {
 
-inline constexpr const char* kNotificationName = "setCatalogLayOut";
-
 Value object(long index, const EntityList<corvelle_product_Entity>& products);
 void post(long index, const EntityList<corvelle_product_Entity>& products);
 

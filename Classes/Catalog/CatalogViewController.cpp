@@ -16,6 +16,7 @@
 #include "Classes/Frame/SkinManager.h"
 #include "Classes/Frame/UIToast.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIButton.h"
@@ -152,19 +153,19 @@ void CatalogViewController::viewAfterFirstDidLoad()
     m_detailController->setNavigationBarHidden(true);
 
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, CatalogLayOut::kNotificationName, [weak](const NSNotification& n) {
+    center.addObserver(this, kSetCatalogLayOutNotification, [weak](const NSNotification& n) {
         if (auto self = weak.lock())
             self->setCatalogLayOut(n.object);
     });
-    center.addObserver(this, "AppearOrHiddenMasterView", [weak](const NSNotification&) {
+    center.addObserver(this, kAppearOrHiddenMasterViewNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->ControlMasterClicked();
     });
-    center.addObserver(this, "detailOnClickTagListener", [weak](const NSNotification& n) {
+    center.addObserver(this, kDetailOnClickTagListenerNotification, [weak](const NSNotification& n) {
         if (auto self = weak.lock())
             self->detailOnClickTagListener(n.object.stringValue());
     });
-    center.addObserver(this, "btnBackClick", [weak](const NSNotification&) {
+    center.addObserver(this, kBtnBackClickNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->backButtonClicked();
     });
@@ -331,7 +332,7 @@ void CatalogViewController::setMasterViewHiddedBeginPoint(bool hide, CGPoint beg
                 shown->setContentOffsetAnimated(CGPointMake(shown->contentOffset().x, y), false);
             }
         });
-    post("switchProductStyle");
+    post(kSwitchProductStyleNotification);
     m_flagOfMasterViewHidden = hide;
 }
 
@@ -408,7 +409,7 @@ void CatalogViewController::setCatalogLayOut(const Value& object)
     productCellClicked();
     const auto& product = request->products[static_cast<size_t>(request->index)];
     if (!m_flagOfMasterViewHidden)
-        post("switchProductStyle");
+        post(kSwitchProductStyleNotification);
     m_searchBar->setHidden(true);
     m_lblTitle->setText(product->product_name.value_or(std::string()));
     pushDetail(CatalogLayOut::productDetail(request->products, request->index, m_lblTitle));
@@ -423,7 +424,7 @@ void CatalogViewController::didselectSearchResultIndex(
     if (!product || index < 0 || static_cast<size_t>(index) >= m_searchProductArray.size())
         return;
     hiddenMasterViewWithDetailViewChanging();
-    post("switchProductStyle");
+    post(kSwitchProductStyleNotification);
     m_btnMenu->setHidden(true);
     m_btnBack->setHidden(false);
     m_orderingController->orderingButton()->setHidden(true);
@@ -459,7 +460,7 @@ void CatalogViewController::backButtonClicked()
     else
         showMasterViewWithDetailViewChanging();
     UIView::commitAnimations();
-    post("switchProductStyle");
+    post(kSwitchProductStyleNotification);
 }
 
 void CatalogViewController::detailOnClickTagListener(const std::string& tagName)
@@ -477,7 +478,7 @@ void CatalogViewController::detailOnClickTagListener(const std::string& tagName)
     // The tag list finds the tag by name, so it must be listed before it is told.
     if (m_master)
         m_master->loadTagList();
-    post("didSelectToFromNotification", Value(tagName));
+    post(kDidSelectToFromNotification, Value(tagName));
 }
 
 void CatalogViewController::searchBarTextDidChange(UISearchBar&, const std::string& searchText)
@@ -508,7 +509,7 @@ void CatalogViewController::runSearch(const std::string& typed)
 
 void CatalogViewController::orderingDidSelectedSelectedIndex(OrderingController&, unsigned selectedIndex)
 {
-    post("SORT_PRODUCT", Value::integer(selectedIndex));
+    post(kSortProductNotification, Value::integer(selectedIndex));
 }
 
 void CatalogViewController::btnCompareClicked()

@@ -8,6 +8,7 @@
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIColor.h"
@@ -81,17 +82,21 @@ void DetailViewController::viewAfterFirstDidLoad()
                 handler(*self, n);
         });
     };
-    observe("displayFourColumn", [](DetailViewController& s, const NSNotification& n) {
+    observe(kDisplayFourColumnNotification, [](DetailViewController& s, const NSNotification& n) {
         s.getImgShowData(static_cast<int>(n.object.integerValue()));
     });
-    observe("refushRightData", [](DetailViewController& s, const NSNotification& n) { s.refushRightData(n.object); });
-    observe("switchProductStyle", [](DetailViewController& s, const NSNotification&) { s.switchProductStyle(); });
-    observe("SORT_PRODUCT", [](DetailViewController& s, const NSNotification& n) {
+    observe(kRefushRightDataNotification,
+        [](DetailViewController& s, const NSNotification& n) { s.refushRightData(n.object); });
+    observe(kSwitchProductStyleNotification,
+        [](DetailViewController& s, const NSNotification&) { s.switchProductStyle(); });
+    observe(kSortProductNotification, [](DetailViewController& s, const NSNotification& n) {
         s.sortproduct(static_cast<int>(n.object.integerValue()));
     });
-    observe("changeTitleToTags", [](DetailViewController& s, const NSNotification&) { s.m_tagTitle = text("TAG"); });
-    observe("changeisAllState", [](DetailViewController& s, const NSNotification&) { s.m_isTagsALL = true; });
-    observe("refushAllproductsEntity", [](DetailViewController& s, const NSNotification&) {
+    observe(kChangeTitleToTagsNotification,
+        [](DetailViewController& s, const NSNotification&) { s.m_tagTitle = text("TAG"); });
+    observe(
+        kChangeisAllStateNotification, [](DetailViewController& s, const NSNotification&) { s.m_isTagsALL = true; });
+    observe(kRefushAllproductsEntityNotification, [](DetailViewController& s, const NSNotification&) {
         s.m_productArray.clear();
         s.getAllproductsEntity(0);
         s.sorteProductArry();
@@ -104,7 +109,7 @@ void DetailViewController::viewAfterFirstDidLoad()
     pan->maximumNumberOfTouches = 1;
     view()->addGestureRecognizer(pan);
     m_panDistance = 0;
-    center.postNotificationName("displayFourColumn", Value::integer(0));
+    center.postNotificationName(kDisplayFourColumnNotification, Value::integer(0));
 }
 
 void DetailViewController::viewWillAppear(bool animated)

@@ -10,6 +10,7 @@
 #include "Classes/Frame/SwitchButton.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIButton.h"
@@ -122,19 +123,20 @@ void MasterViewController::viewAfterFirstDidLoad()
     m_cid = 0;
     m_cname.clear();
     auto weak = weakSelf<MasterViewController>();
-    NSNotificationCenter::defaultCenter().addObserver(this, "changeMasterViewState", [weak](const NSNotification&) {
-        if (auto self = weak.lock())
-            self->switchTagButton();
-    });
+    NSNotificationCenter::defaultCenter().addObserver(
+        this, kChangeMasterViewStateNotification, [weak](const NSNotification&) {
+            if (auto self = weak.lock())
+                self->switchTagButton();
+        });
 }
 
 void MasterViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
     auto& flags = ConfigManager::sharedInstance()->flagDic();
-    if (auto found = flags.find("Needreloadcatelog"); found != flags.end() && found->second == "YES") {
+    if (auto found = flags.find(kNeedreloadcatelogFlag); found != flags.end() && found->second == "YES") {
         refreshData();
-        flags["Needreloadcatelog"] = "NO";
+        flags[kNeedreloadcatelogFlag] = "NO";
     }
 }
 
@@ -351,7 +353,7 @@ void MasterViewController::tagTableSelectRow(int row)
             m_lbcategory->setText(m_cname);
             m_btnback->setHidden(false);
         }
-        post("displayFourColumn", Value::integer(m_clickIndex));
+        post(kDisplayFourColumnNotification, Value::integer(m_clickIndex));
         return;
     }
     const auto level = data->getCategoryWithCategoryid(m_cid);
@@ -361,7 +363,7 @@ void MasterViewController::tagTableSelectRow(int row)
     m_cname = levelName.value_or(std::string());
     showBackFor(m_cid);
     if (!unchanged)
-        post("displayFourColumn", Value::integer(m_clickIndex));
+        post(kDisplayFourColumnNotification, Value::integer(m_clickIndex));
 }
 
 void MasterViewController::btnbackClicked()
@@ -399,7 +401,7 @@ void MasterViewController::btnbackClicked()
                 nullptr);
             self->showBackFor(parent);
         });
-    post("displayFourColumn", Value::integer(parent));
+    post(kDisplayFourColumnNotification, Value::integer(parent));
     m_selectRow = 0;
 }
 
@@ -415,7 +417,7 @@ void MasterViewController::selectSwitchButtonIndex(SwitchButton&, int index)
         if (!m_tagChosen) {
             if (m_lblTitle)
                 m_lblTitle->setText(text("TAG"));
-            post("refushRightData");
+            post(kRefushRightDataNotification);
         }
         m_lbcategory->setText(text("TAG"));
     } else if (index == 0) {
@@ -455,14 +457,14 @@ void MasterViewController::didSelectDelegateWithTagName(const std::vector<int>& 
     g_currentMasterState = 1;
     ValueDictionary chosen;
     chosen.set(tagName, Value(std::move(ids)));
-    post("refushRightData", Value(std::move(chosen)));
+    post(kRefushRightDataNotification, Value(std::move(chosen)));
 }
 
-void MasterViewController::clickToAppearOrHiddenCategory() { post("AppearOrHiddenMasterView"); }
+void MasterViewController::clickToAppearOrHiddenCategory() { post(kAppearOrHiddenMasterViewNotification); }
 
 void MasterViewController::refreshData()
 {
-    post("btnBackClick");
+    post(kBtnBackClickNotification);
     auto data = DataAccessManager::sharedDataModel();
     m_selectRow = 0;
     m_clickIndex = 0;
@@ -476,12 +478,12 @@ void MasterViewController::refreshData()
     selectTopCell(*m_myTable);
     if (m_currentStte == 1) {
         m_lbcategory->setText(text("TAG"));
-        post("refushRightData");
+        post(kRefushRightDataNotification);
     } else {
         m_lbcategory->setText(text("CATEGORY"));
         if (m_lblTitle)
             m_lblTitle->setText(text("CATALOG_"));
-        post("displayFourColumn", Value::integer(0));
+        post(kDisplayFourColumnNotification, Value::integer(0));
     }
 }
 
@@ -508,7 +510,7 @@ void MasterViewController::showAllCells()
     m_lbcategory->setText(text("TAG"));
     if (m_lblTitle)
         m_lblTitle->setText(text("TAG"));
-    post("changeisAllState");
-    post("changeTitleToTags");
-    post("displayFourColumn", Value::integer(0));
+    post(kChangeisAllStateNotification);
+    post(kChangeTitleToTagsNotification);
+    post(kDisplayFourColumnNotification, Value::integer(0));
 }

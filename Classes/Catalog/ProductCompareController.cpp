@@ -8,6 +8,7 @@
 #include "Classes/Frame/UIToast.h"
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIButton.h"
@@ -98,11 +99,11 @@ void ProductCompareController::viewAfterFirstDidLoad()
     PopBaseController::viewAfterFirstDidLoad();
     auto weak = weakSelf<ProductCompareController>();
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "AppWillEnterBackgound", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterBackgoundNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->willEnterBackground();
     });
-    center.addObserver(this, "AppWillEnterForegroud", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterForegroudNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->willEnterForeground();
     });
@@ -294,7 +295,7 @@ void ProductCompareController::didSelectedCompareCell(const std::shared_ptr<Comp
     ValueArray ids;
     for (const auto& record : m_compareProductsArray)
         ids.push_back(Value::integer(record->product_id));
-    NSNotificationCenter::defaultCenter().postNotificationName(CatalogLayOut::kNotificationName,
+    NSNotificationCenter::defaultCenter().postNotificationName(kSetCatalogLayOutNotification,
         Value(ValueArray { Value::integer(cell->tag() - kColumnTagBase), Value(std::move(ids)) }));
 }
 

@@ -16,6 +16,7 @@
 #include "Classes/Frame/UIToast.h"
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Database/corvelle_library_files_Entity.h"
 #include "Database/corvelle_product_price_Entity.h"
 #include "Platform/Foundation/Format.h"
@@ -543,8 +544,8 @@ void ProductDetailController::clickOtherTags(UIButton& button)
     const std::string name = (*m_dataArray)[static_cast<size_t>(index)];
     auto& center = NSNotificationCenter::defaultCenter();
     if (MasterViewController::getCurrentState() == 0)
-        center.postNotificationName("changeMasterViewState");
-    center.postNotificationName("detailOnClickTagListener", Value(name));
+        center.postNotificationName(kChangeMasterViewStateNotification);
+    center.postNotificationName(kDetailOnClickTagListenerNotification, Value(name));
 }
 
 void ProductDetailController::refreshData()

@@ -8,6 +8,7 @@
 #include "Classes/Frame/UIToast.h"
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIButton.h"
@@ -80,11 +81,11 @@ void ProductFavoriteController::viewAfterFirstDidLoad()
     PopBaseController::viewAfterFirstDidLoad();
     auto weak = weakSelf<ProductFavoriteController>();
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "AppWillEnterBackgound", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterBackgoundNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock(); self && self->m_inEdit)
             self->shakeAllCellImages(false);
     });
-    center.addObserver(this, "AppWillEnterForegroud", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterForegroudNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock(); self && self->m_inEdit)
             self->shakeAllCellImages(true);
     });

@@ -7,6 +7,7 @@
 #include "Classes/Library/SaleslibraryModel.h"
 #include "Classes/Library/VideoViewController.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"

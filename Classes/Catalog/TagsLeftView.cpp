@@ -3,6 +3,7 @@
 #include "Classes/Catalog/ProductBigCatalog.h"
 
 #include <algorithm>
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSString.h"
@@ -34,7 +35,7 @@ void TagsLeftView::setUp()
     addSubview(m_tableView);
     std::weak_ptr<TagsLeftView> weak = self;
     NSNotificationCenter::defaultCenter().addObserver(
-        this, "didSelectToFromNotification", [weak](const NSNotification& n) {
+        this, kDidSelectToFromNotification, [weak](const NSNotification& n) {
             if (auto view = weak.lock(); view && n.object.isString())
                 view->didSelectToFromNotification(n.object.stringValue());
         });

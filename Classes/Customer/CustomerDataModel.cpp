@@ -6,6 +6,7 @@
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/NetworkModel.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "JSON/QDJsonParser.h"
@@ -436,7 +437,7 @@ void CustomerDataModel::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>&
         return;
     }
     m_sentUploads.erase(reply->requestCode);
-    NSNotificationCenter::defaultCenter().postNotificationName("UPLOADCUSTOMERRESPOND", Value(false));
+    NSNotificationCenter::defaultCenter().postNotificationName(kUploadCustomerRespondNotification, Value(false));
     showUploadFailure(*reply);
 }
 
@@ -495,7 +496,7 @@ void CustomerDataModel::applyUploadReply(const NetBaseRst& reply)
             .failed()) {
         NSLog("renumbering the uploaded customers failed");
         reloadCustomerData();
-        NSNotificationCenter::defaultCenter().postNotificationName("UPLOADCUSTOMERRESPOND", Value(false));
+        NSNotificationCenter::defaultCenter().postNotificationName(kUploadCustomerRespondNotification, Value(false));
         auto alert = std::make_shared<UIAlertView>(
             text("NOTIFICATION"), text("FAILED"), std::weak_ptr<UIAlertViewDelegate>(), text("OK"));
         alert->show();
@@ -506,13 +507,13 @@ void CustomerDataModel::applyUploadReply(const NetBaseRst& reply)
     // the server ids; orders left on the old ids make the upload no success.
     if (!QuoteOrderStore::sharedQuoteOrderStore()->updateOrderTable(
             customerList.value_or(EntityList<corvelle_customer_Entity> {}))) {
-        NSNotificationCenter::defaultCenter().postNotificationName("UPLOADCUSTOMERRESPOND", Value(false));
+        NSNotificationCenter::defaultCenter().postNotificationName(kUploadCustomerRespondNotification, Value(false));
         auto alert = std::make_shared<UIAlertView>(
             text("NOTIFICATION"), text("FAILED"), std::weak_ptr<UIAlertViewDelegate>(), text("OK"));
         alert->show();
         return;
     }
-    NSNotificationCenter::defaultCenter().postNotificationName("UPLOADCUSTOMERRESPOND", Value(true));
+    NSNotificationCenter::defaultCenter().postNotificationName(kUploadCustomerRespondNotification, Value(true));
 }
 
 void CustomerDataModel::showUploadFailure(const NetBaseRst& reply)

@@ -7,6 +7,7 @@
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/BlankText.h"
@@ -76,7 +77,7 @@ void CustomerInfoView::setUp()
 {
     auto weak = weakSelf<CustomerInfoView>();
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "UPLOADCUSTOMERRESPOND", [weak](const NSNotification& n) {
+    center.addObserver(this, kUploadCustomerRespondNotification, [weak](const NSNotification& n) {
         if (auto self = weak.lock())
             self->uploadCustomerFinish(!n.object.isNull() && n.object.boolValue());
     });

@@ -7,6 +7,7 @@
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/BlankText.h"
@@ -67,11 +68,11 @@ void CustomerViewController::viewDidLoad()
     BaseViewController::viewDidLoad();
     auto weak = weakSelf<CustomerViewController>();
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "UPLOADCUSTOMERRESPOND", [weak](const NSNotification& n) {
+    center.addObserver(this, kUploadCustomerRespondNotification, [weak](const NSNotification& n) {
         if (auto self = weak.lock())
             self->uploadCustomerFinish(n.object);
     });
-    center.addObserver(this, "SETTINGS_SWITCH_CHANGE_NOTIFATION", [weak](const NSNotification&) {
+    center.addObserver(this, kSettingsSwitchChangeNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->settingsSwitchChange();
     });
@@ -103,11 +104,11 @@ void CustomerViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
     auto& flags = ConfigManager::sharedInstance()->flagDic();
-    if (flags["Needreloadcustomer"] == "YES") {
+    if (flags[kNeedreloadcustomerFlag] == "YES") {
         // The list finds its selected customer again; the card starts empty all the same.
         m_customerList->setAllCustomerdic(CustomerDataModel::sharedInstance()->customerInfoDic());
         m_customerInfo->setPersonInfo(nullptr);
-        flags["Needreloadcustomer"] = "NO";
+        flags[kNeedreloadcustomerFlag] = "NO";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Network/HTTP/Reachability.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
@@ -166,14 +167,14 @@ void CorvelleAppDelegate::reachabilityChanged(const NSNotification& notification
     switch (probe->currentReachabilityStatus()) {
     case ReachableViaWiFi:
         LoginMode::sharedInstance()->setIsNotWifi(false);
-        center.postNotificationName("netconnect");
+        center.postNotificationName(kNetconnectNotification);
         break;
     case ReachableViaWWAN:
         LoginMode::sharedInstance()->setIsNotWifi(true);
-        center.postNotificationName("netconnect");
+        center.postNotificationName(kNetconnectNotification);
         break;
     case NotReachable:
-        center.postNotificationName("netUnconnect");
+        center.postNotificationName(kNetUnconnectNotification);
         break;
     }
 }
@@ -379,13 +380,13 @@ void CorvelleAppDelegate::alertViewClickedButtonAtIndex(UIAlertView& alert, long
 
 void CorvelleAppDelegate::applicationDidEnterBackground(UIApplication&)
 {
-    NSNotificationCenter::defaultCenter().postNotificationName("AppWillEnterBackgound");
+    NSNotificationCenter::defaultCenter().postNotificationName(kAppWillEnterBackgoundNotification);
 }
 
 void CorvelleAppDelegate::applicationWillEnterForeground(UIApplication&)
 {
     LoginMode::sharedInstance()->checkDeviceStatus();
-    NSNotificationCenter::defaultCenter().postNotificationName("AppWillEnterForegroud");
+    NSNotificationCenter::defaultCenter().postNotificationName(kAppWillEnterForegroudNotification);
 }
 
 void CorvelleAppDelegate::showViewOnRoot(const std::shared_ptr<UIView>& view)

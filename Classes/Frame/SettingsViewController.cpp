@@ -7,6 +7,7 @@
 #include "Classes/Frame/SwitchTableViewCell.h"
 #include "Classes/Frame/WebViewController.h"
 #include "Database/ConfigManager.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ServerInfo.h"
 #include "Network/Protocol/SyncModel.h"
@@ -413,7 +414,7 @@ void SettingsViewController::alertViewClickedButtonAtIndex(UIAlertView& alert, l
 void SettingsViewController::switchChanged(bool on)
 {
     ConfigManager::sharedInstance()->setIsShowAllCustomer(on);
-    NSNotificationCenter::defaultCenter().postNotificationName("SETTINGS_SWITCH_CHANGE_NOTIFATION");
+    NSNotificationCenter::defaultCenter().postNotificationName(kSettingsSwitchChangeNotification);
 }
 
 void SettingsViewController::retitle()

@@ -8,6 +8,7 @@
 #include "Classes/Library/SaleslibraryModel.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIButton.h"
@@ -97,11 +98,11 @@ void LibraryCatalogController::viewAfterFirstDidLoad()
     addUncategorized();
     std::weak_ptr<LibraryCatalogController> weak = protect<LibraryCatalogController>();
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "reloadlibrarycatalog", [weak](const NSNotification& n) {
+    center.addObserver(this, kReloadLibraryCatalogNotification, [weak](const NSNotification& n) {
         if (auto s = weak.lock())
             s->reloadlibrarycatalog(n);
     });
-    center.addObserver(this, "deselectlibrarycatalog", [weak](const NSNotification&) {
+    center.addObserver(this, kDeselectLibraryCatalogNotification, [weak](const NSNotification&) {
         if (auto s = weak.lock())
             s->deselectlibrarycatalog();
     });
@@ -304,7 +305,7 @@ std::shared_ptr<UITableViewCell> LibraryCatalogController::tableViewCellForRowAt
 void LibraryCatalogController::postDisplayCatalog()
 {
     NSNotificationCenter::defaultCenter().postNotificationName(
-        "display_catalog", Value(), Value(), protect<LibraryCatalogController>());
+        kDisplayCatalogNotification, Value(), Value(), protect<LibraryCatalogController>());
 }
 
 void LibraryCatalogController::setTitleAndBack(const std::string& title, bool back)
@@ -491,7 +492,7 @@ void LibraryCatalogController::viewWillAppear(bool animated)
     BaseViewController::viewWillAppear(animated);
     auto config = ConfigManager::sharedInstance();
     auto& flags = config->flagDic();
-    auto flag = flags.find("Needreloadlibrary");
+    auto flag = flags.find(kNeedreloadlibraryFlag);
     if (flag == flags.end() || flag->second != "YES")
         return;
     auto self = protect<LibraryCatalogController>();
@@ -499,7 +500,7 @@ void LibraryCatalogController::viewWillAppear(bool animated)
     m_cataArr = subCategories(0);
     addUncategorized();
     m_libFilesArray = DataAccessManager::sharedDataModel()->getAllLibFiles();
-    flags["Needreloadlibrary"] = "NO";
+    flags[kNeedreloadlibraryFlag] = "NO";
     removeSelectFlag();
     reloadTableView();
     selectTopCell(m_catatable);

@@ -13,6 +13,7 @@
 #include "Classes/Library/SaleslibraryModel.h"
 #include "Classes/Library/VideoViewController.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
 #include "Network/Protocol/SessionCommands.h"
@@ -170,7 +171,7 @@ void LibraryDetailController::viewAfterFirstDidLoad()
     reloadDataWithPostNotiChangeTab(true, false);
     std::weak_ptr<LibraryDetailController> weak = protect<LibraryDetailController>();
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "display_catalog", [weak](const NSNotification& n) {
+    center.addObserver(this, kDisplayCatalogNotification, [weak](const NSNotification& n) {
         if (auto s = weak.lock())
             s->displayCatalog(n);
     });
@@ -178,11 +179,11 @@ void LibraryDetailController::viewAfterFirstDidLoad()
         if (auto s = weak.lock())
             s->stopViewVideo(n);
     });
-    center.addObserver(this, "AppWillEnterBackgound", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterBackgoundNotification, [weak](const NSNotification&) {
         if (auto s = weak.lock())
             s->willEnterBackground();
     });
-    center.addObserver(this, "AppWillEnterForegroud", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterForegroudNotification, [weak](const NSNotification&) {
         if (auto s = weak.lock())
             s->willEnterForeground();
     });
@@ -238,7 +239,8 @@ void LibraryDetailController::reloadDataWithPostNotiChangeTab(bool post, bool ch
     if (post) {
         Value info = Value::dictionary();
         info.set("ChangeTab", Value(changeTab));
-        NSNotificationCenter::defaultCenter().postNotificationName("reloadlibrarycatalog", Value(), info, self);
+        NSNotificationCenter::defaultCenter().postNotificationName(
+            kReloadLibraryCatalogNotification, Value(), info, self);
     }
 }
 
@@ -592,10 +594,10 @@ void LibraryDetailController::panMove(UIGestureRecognizer& recognizer)
     }
     if (m_panDistance > 100) {
         m_masterHide = false;
-        NSNotificationCenter::defaultCenter().postNotificationName("ShowLibraryMasterView");
+        NSNotificationCenter::defaultCenter().postNotificationName(kShowLibraryMasterViewNotification);
     } else if (m_panDistance < -100) {
         m_masterHide = true;
-        NSNotificationCenter::defaultCenter().postNotificationName("HideLibraryMasterView");
+        NSNotificationCenter::defaultCenter().postNotificationName(kHideLibraryMasterViewNotification);
     }
     m_panDistance = 0;
 }
@@ -1116,7 +1118,7 @@ void LibraryDetailController::getFileSyncTablesFinished(const std::shared_ptr<Ne
     }
     auto app = CorvelleAppDelegate::sharedAppDelegate();
     if (app && app->EditStatus())
-        NSNotificationCenter::defaultCenter().postNotificationName("addDeleteFileBtn");
+        NSNotificationCenter::defaultCenter().postNotificationName(kAddDeleteFileBtnNotification);
     if (!tables->libFileTable.empty() || !tables->libCategoryTable.empty()) {
         auto finish = std::make_shared<RequestSyncDataFinish>();
         finish->tableType = "file";

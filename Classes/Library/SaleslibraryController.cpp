@@ -9,6 +9,7 @@
 #include "Classes/Frame/SkinManager.h"
 #include "Classes/Library/LibraryCatalogController.h"
 #include "Classes/Library/LibraryDetailController.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImage.h"
@@ -82,11 +83,11 @@ void SaleslibraryController::viewAfterFirstDidLoad()
     m_isMasterViewHidden = false;
     std::weak_ptr<SaleslibraryController> weak = self;
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "ShowLibraryMasterView", [weak](const NSNotification&) {
+    center.addObserver(this, kShowLibraryMasterViewNotification, [weak](const NSNotification&) {
         if (auto s = weak.lock())
             s->ShowMasterView();
     });
-    center.addObserver(this, "HideLibraryMasterView", [weak](const NSNotification&) {
+    center.addObserver(this, kHideLibraryMasterViewNotification, [weak](const NSNotification&) {
         if (auto s = weak.lock())
             s->HideMasterView();
     });

@@ -4,6 +4,7 @@
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Classes/Frame/UIToast.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/MPMoviePlayerController.h"
 #include "Platform/UIKit/UIButton.h"

@@ -16,8 +16,6 @@ class UIButton;
 class UIImageView;
 class UILabel;
 
-inline const std::string kStopViewVideoNotification = "stopViewVideo";
-
 class VideoViewController : public BaseViewController {
 public:
     void createWithFilenameAndFilePath(const std::string& title, const std::string& filePath);

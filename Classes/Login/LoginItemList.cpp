@@ -1,6 +1,7 @@
 #include "Classes/Login/LoginItemList.h"
 
 #include "Classes/Frame/SkinManager.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/BlankText.h"
@@ -39,11 +40,11 @@ void LoginItemList::observe()
             self->defaultsDidChanged();
     });
     // The application stops and restarts the animations around the background.
-    center.addObserver(this, "AppWillEnterBackgound", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterBackgoundNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->setTilesShaking(false);
     });
-    center.addObserver(this, "AppWillEnterForegroud", [weak](const NSNotification&) {
+    center.addObserver(this, kAppWillEnterForegroudNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock(); self && self->m_isShaking)
             self->setTilesShaking(true);
     });

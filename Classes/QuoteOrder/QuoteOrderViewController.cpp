@@ -24,6 +24,7 @@
 #include "Classes/QuoteOrder/QuoteOrderThumbnailCache.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/BlankText.h"
@@ -1168,7 +1169,7 @@ void QuoteOrderViewController::saveNewCustomer()
         order.customerName, order.customerAddress, order.city, order.state, order.zip_code);
     m_quoteOrder->customerId = id;
     if (id != 0)
-        ConfigManager::sharedInstance()->flagDic()["Needreloadcustomer"] = "YES";
+        ConfigManager::sharedInstance()->flagDic()[kNeedreloadcustomerFlag] = "YES";
 }
 
 int QuoteOrderViewController::saveCurrentOrder()

@@ -1,5 +1,6 @@
 #include "Network/Protocol/HttpNetworkCtrl.h"
 
+#include "Database/SharedNames.h"
 #include "Network/Protocol/ServerSettings.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/MsgRequest.h"
@@ -109,7 +110,7 @@ void HttpNetworkCtrl::setUp()
     workQueueUpload_ = makeQueue();
     workQueueDownloadCur_ = makeQueue();
     std::weak_ptr<HttpNetworkCtrl> weak = weak_from_this();
-    NSNotificationCenter::defaultCenter().addObserver(this, "netUnconnect", [weak](const NSNotification&) {
+    NSNotificationCenter::defaultCenter().addObserver(this, kNetUnconnectNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->netUnconnect();
     });

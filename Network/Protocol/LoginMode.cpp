@@ -5,6 +5,7 @@
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
 #include "Database/SavedPasswords.h"
+#include "Database/SharedNames.h"
 #include "Database/UnsentWork.h"
 #include "Network/Protocol/NetworkModel.h"
 #include "Network/Protocol/ProtocolServices.h"
@@ -100,11 +101,11 @@ void LoginMode::observeReachability()
 {
     std::weak_ptr<LoginMode> weak = weak_from_this();
     auto& center = NSNotificationCenter::defaultCenter();
-    center.addObserver(this, "netconnect", [weak](const NSNotification&) {
+    center.addObserver(this, kNetconnectNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->netConnected();
     });
-    center.addObserver(this, "netUnconnect", [weak](const NSNotification&) {
+    center.addObserver(this, kNetUnconnectNotification, [weak](const NSNotification&) {
         if (auto self = weak.lock())
             self->netUnconnect();
     });

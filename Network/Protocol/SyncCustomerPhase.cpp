@@ -1,3 +1,4 @@
+#include "Database/SharedNames.h"
 #include "Network/Protocol/SyncModel.h"
 
 #include "Database/DataAccessManager.h"
@@ -54,7 +55,7 @@ void SyncModel::getCustomerSyncRespond(const std::shared_ptr<SyncCustomerTableRs
     }
     m_customerSavesOk = !saved.failed();
     if (reply->resultCount() != 0) {
-        setFlag("Needreloadcustomer");
+        setFlag(kNeedreloadcustomerFlag);
         SessionServices::reloadCustomerData();
     }
     getProgressCustomer();

@@ -1,3 +1,4 @@
+#include "Database/SharedNames.h"
 #include "Network/Protocol/SyncModel.h"
 
 #include "Database/ClientFiles.h"
@@ -105,7 +106,7 @@ void SyncModel::getFilesSyncTablesRespond(const std::shared_ptr<SyncFileTableRst
                 NSLog("Failed to save to corvelle_library_files");
         }
     }
-    setFlag("Needreloadlibrary");
+    setFlag(kNeedreloadlibraryFlag);
     getProgressFile();
 }
 

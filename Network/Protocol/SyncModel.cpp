@@ -2,6 +2,7 @@
 
 #include "Database/ClientFiles.h"
 #include "Database/ConfigManager.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/NetworkModel.h"
 #include "Network/Protocol/ProtocolServices.h"
@@ -50,10 +51,11 @@ std::shared_ptr<SyncModel> SyncModel::sharedInstance()
     if (!slot()) {
         slot() = std::make_shared<SyncModel>();
         std::weak_ptr<SyncModel> weak = slot();
-        NSNotificationCenter::defaultCenter().addObserver(slot().get(), "netUnconnect", [weak](const NSNotification&) {
-            if (auto self = weak.lock())
-                self->netUnconnect();
-        });
+        NSNotificationCenter::defaultCenter().addObserver(
+            slot().get(), kNetUnconnectNotification, [weak](const NSNotification&) {
+                if (auto self = weak.lock())
+                    self->netUnconnect();
+            });
     }
     return slot();
 }
@@ -267,12 +269,12 @@ void SyncModel::syncFinishedProductRespond(const std::shared_ptr<NetBaseRst>& re
     std::string type = finished ? finished->tableType.value_or(std::string()) : std::string();
     auto defaults = NSUserDefaults::standardUserDefaults();
     if (type == "product") {
-        setFlag("Needreloadcatelog");
+        setFlag(kNeedreloadcatelogFlag);
         syncFinishedtype("file");
     } else if (type == "file") {
         if (m_fileSavesOk)
             markSynced("FileSynced");
-        setFlag("Needreloadlibrary");
+        setFlag(kNeedreloadlibraryFlag);
         defaults->synchronize();
         if (m_isCustomerOnShow)
             syncFinishedtype("customer");

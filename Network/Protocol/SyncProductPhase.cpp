@@ -1,3 +1,4 @@
+#include "Database/SharedNames.h"
 #include "Network/Protocol/SyncModel.h"
 
 #include "Database/ClientFiles.h"
@@ -147,7 +148,7 @@ void SyncModel::getAllSyncTablesRespond(const std::shared_ptr<SyncAllTableRst>& 
     deleteChangedImages(changedImages);
     if (allSaved)
         markSynced("ProductSynced");
-    setFlag("Needreloadcatelog");
+    setFlag(kNeedreloadcatelogFlag);
     NSUserDefaults::standardUserDefaults()->synchronize();
     getProgressProduct();
 }

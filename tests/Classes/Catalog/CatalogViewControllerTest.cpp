@@ -1,4 +1,5 @@
 #include "CatalogFixture.h"
+#include "Database/SharedNames.h"
 #include "Product/ProductSeed.h"
 
 #include "Classes/Catalog/CatalogPopController.h"
@@ -231,10 +232,10 @@ TEST_F(CatalogTabTest, SortsAreStableByNameSkuAndPrice)
         return ids;
     };
     EXPECT_EQ(order(), (std::vector<int> { 4, 2, 6, 3, 5, 1 }));
-    NSNotificationCenter::defaultCenter().postNotificationName("SORT_PRODUCT", Value::integer(2));
+    NSNotificationCenter::defaultCenter().postNotificationName(kSortProductNotification, Value::integer(2));
     // Without a price row a product sorts as 0; the discount price counts when it runs.
     EXPECT_EQ(order(), (std::vector<int> { 5, 4, 2, 6, 1, 3 }));
-    NSNotificationCenter::defaultCenter().postNotificationName("SORT_PRODUCT", Value::integer(1));
+    NSNotificationCenter::defaultCenter().postNotificationName(kSortProductNotification, Value::integer(1));
     EXPECT_EQ(order(), (std::vector<int> { 6, 1, 2, 5, 4, 3 }));
 }
 
@@ -414,11 +415,11 @@ TEST_F(CatalogTabTest, ASyncBetweenTwoVisitsReloadsThePaneAndTheGridAndClosesAnO
     appDriver->tap(sync->resourceUpdateView()->btnsync());
     appDriver->advance(1);
     ASSERT_EQ(frontDoor->messagesFor(CommandCode::SyncAllTable).size(), 1u);
-    ASSERT_EQ(ConfigManager::sharedInstance()->flagDic()["Needreloadcatelog"], "YES");
+    ASSERT_EQ(ConfigManager::sharedInstance()->flagDic()[kNeedreloadcatelogFlag], "YES");
 
     appDriver->tap(bar->catalogBtn());
     appDriver->advance(1);
-    EXPECT_EQ(ConfigManager::sharedInstance()->flagDic()["Needreloadcatelog"], "NO");
+    EXPECT_EQ(ConfigManager::sharedInstance()->flagDic()[kNeedreloadcatelogFlag], "NO");
     EXPECT_EQ(catalogue->detailController()->viewControllers().size(), 1u) << "the open product closes";
     EXPECT_TRUE(catalogue->btnBack()->isHidden());
     EXPECT_EQ(rowText(0, true), "(7)");

@@ -6,6 +6,7 @@
 #include "Classes/Catalog/ProductCompareController.h"
 #include "Classes/Frame/IconButton.h"
 #include "Classes/Frame/Language.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIAlertView.h"
 #include "Platform/UIKit/UIButton.h"
@@ -127,7 +128,7 @@ TEST_F(ProductCompareControllerTest, AProductNoLongerPublishedOffersNoAddAndIsLe
 
     std::vector<Value> posted;
     NSNotificationCenter::defaultCenter().addObserver(
-        this, "setCatalogLayOut", [&](const NSNotification& n) { posted.push_back(n.object); });
+        this, kSetCatalogLayOutNotification, [&](const NSNotification& n) { posted.push_back(n.object); });
     driver->tap(columns[2]->productImageView());
     NSNotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(opener->closes, 1);

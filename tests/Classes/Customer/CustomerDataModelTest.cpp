@@ -6,6 +6,7 @@
 #include "Database/ConfigManager.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/MessageBox.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "JSON/QDJsonParser.h"
 #include "Network/Protocol/SessionServices.h"
@@ -244,7 +245,7 @@ protected:
     {
         CustomerDataModelTest::SetUp();
         observer = NSNotificationCenter::defaultCenter().addObserver(
-            this, "UPLOADCUSTOMERRESPOND", [this](const NSNotification& n) { posted.push_back(n.object); });
+            this, kUploadCustomerRespondNotification, [this](const NSNotification& n) { posted.push_back(n.object); });
         SessionServices::services().showLoginPage = [this] { ++loggedOut; };
         ProtocolServices::services().logoutWithLockedUser =
             [this](const std::string& status, const std::optional<std::string>&) { lockedStatuses.push_back(status); };

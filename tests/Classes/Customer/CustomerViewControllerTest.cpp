@@ -11,6 +11,7 @@
 #include "Classes/Frame/MessageBox.h"
 #include "Classes/Frame/SearchResultTableView.h"
 #include "Database/ConfigManager.h"
+#include "Database/SharedNames.h"
 #include "Platform/UIKit/UIAlertView.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UITableView.h"
@@ -307,11 +308,11 @@ TEST_F(CustomerViewControllerTest, AReloadFlagEmptiesTheCardOnAppearing)
     ASSERT_TRUE(screen->customerInfo()->personInfo());
     customer(2, "Beta");
     model()->reloadCustomerData();
-    ConfigManager::sharedInstance()->flagDic()["Needreloadcustomer"] = "YES";
+    ConfigManager::sharedInstance()->flagDic()[kNeedreloadcustomerFlag] = "YES";
     showRoot(std::make_shared<UIViewController>());
     showRoot(screen);
     EXPECT_FALSE(screen->customerInfo()->personInfo());
-    EXPECT_EQ(ConfigManager::sharedInstance()->flagDic()["Needreloadcustomer"], "NO");
+    EXPECT_EQ(ConfigManager::sharedInstance()->flagDic()[kNeedreloadcustomerFlag], "NO");
     EXPECT_EQ(screen->customerList()->allCustomerdic().size(), 2u);
 }
 

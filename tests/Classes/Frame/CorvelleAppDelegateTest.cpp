@@ -1,4 +1,5 @@
 #include "Classes/Frame/CorvelleAppDelegate.h"
+#include "Database/SharedNames.h"
 #include "support/TestDesktop.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/LanguageManager.h"
@@ -134,7 +135,7 @@ TEST_F(CorvelleAppDelegateTest, ReachabilityPostsConnectAndTellsTheSessionWhethe
 {
     launch();
     std::vector<std::string> posted;
-    for (const char* name : { "netconnect", "netUnconnect" })
+    for (const char* name : { kNetconnectNotification, kNetUnconnectNotification })
         NSNotificationCenter::defaultCenter().addObserver(
             this, name, [&posted](const NSNotification& n) { posted.push_back(n.name); });
     struct Case {
@@ -143,9 +144,9 @@ TEST_F(CorvelleAppDelegateTest, ReachabilityPostsConnectAndTellsTheSessionWhethe
         bool notWifi;
     };
     const Case cases[] = {
-        { kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsWWAN, "netconnect", true },
-        { kSCNetworkReachabilityFlagsReachable, "netconnect", false },
-        { 0, "netUnconnect", false },
+        { kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsWWAN, kNetconnectNotification, true },
+        { kSCNetworkReachabilityFlagsReachable, kNetconnectNotification, false },
+        { 0, kNetUnconnectNotification, false },
     };
     for (const auto& c : cases) {
         posted.clear();
@@ -153,7 +154,7 @@ TEST_F(CorvelleAppDelegateTest, ReachabilityPostsConnectAndTellsTheSessionWhethe
         appDriver->advance(1);
         ASSERT_FALSE(posted.empty()) << c.expected;
         EXPECT_EQ(posted.back(), c.expected);
-        if (std::string(c.expected) == "netconnect") {
+        if (std::string(c.expected) == kNetconnectNotification) {
             EXPECT_EQ(LoginMode::sharedInstance()->isNotWifi(), c.notWifi);
         }
     }
@@ -347,12 +348,13 @@ TEST_F(CorvelleAppDelegateTest, BackgroundAndForegroundArePosted)
 {
     launch();
     std::vector<std::string> posted;
-    for (const char* name : { "AppWillEnterBackgound", "AppWillEnterForegroud" })
+    for (const char* name : { kAppWillEnterBackgoundNotification, kAppWillEnterForegroudNotification })
         NSNotificationCenter::defaultCenter().addObserver(
             this, name, [&posted](const NSNotification& n) { posted.push_back(n.name); });
     UIApplication::sharedApplication()->enterBackground();
     UIApplication::sharedApplication()->enterForeground();
-    EXPECT_EQ(posted, (std::vector<std::string> { "AppWillEnterBackgound", "AppWillEnterForegroud" }));
+    EXPECT_EQ(
+        posted, (std::vector<std::string> { kAppWillEnterBackgoundNotification, kAppWillEnterForegroudNotification }));
     NSNotificationCenter::defaultCenter().removeObserver(this);
 }
 

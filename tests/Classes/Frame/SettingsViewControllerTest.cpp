@@ -2,6 +2,7 @@
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/LanguageManager.h"
+#include "Database/SharedNames.h"
 #include "support/TestWelcomeScreen.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SettingsViewController.h"
@@ -108,7 +109,7 @@ TEST_F(SettingsScreenTest, ShowAllCustomersSwitchStoresAndTells)
     openSettings();
     int told = 0;
     NSNotificationCenter::defaultCenter().addObserver(
-        this, "SETTINGS_SWITCH_CHANGE_NOTIFATION", [&told](const NSNotification&) { ++told; });
+        this, kSettingsSwitchChangeNotification, [&told](const NSNotification&) { ++told; });
     auto cell = std::dynamic_pointer_cast<SwitchTableViewCell>(
         settings->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 1)));
     ASSERT_TRUE(cell);

@@ -2,6 +2,7 @@
 // paged, signing in with a tap, the edit mode of a long press, and deleting
 // demo and saved shortcuts (the saved sign-in stays for the completion).
 
+#include "Database/SharedNames.h"
 #include "LoginScreenFixture.h"
 
 #include "Classes/Frame/StyledPageControl.h"
@@ -194,9 +195,9 @@ TEST_F(ShortcutStripTest, TheBackgroundStopsTheShakingAndTheForegroundResumesIt)
     auto tile = form()->loginItemList()->itemList().at(0);
     driver->longPress(tile);
     ASSERT_TRUE(tile->shaking());
-    NSNotificationCenter::defaultCenter().postNotificationName("AppWillEnterBackgound");
+    NSNotificationCenter::defaultCenter().postNotificationName(kAppWillEnterBackgoundNotification);
     EXPECT_FALSE(tile->shaking());
-    NSNotificationCenter::defaultCenter().postNotificationName("AppWillEnterForegroud");
+    NSNotificationCenter::defaultCenter().postNotificationName(kAppWillEnterForegroudNotification);
     EXPECT_TRUE(tile->shaking());
 }
 

@@ -1,3 +1,4 @@
+#include "Database/SharedNames.h"
 #include "QuoteOrderFixture.h"
 
 #include "../Customer/CustomerSeed.h"
@@ -326,7 +327,7 @@ TEST_F(QuoteOrderViewControllerTest, ANewCustomersAddressIsTypedInThePopUpAndSto
     ASSERT_TRUE(driver->tapAlertButton(text("ADD")));
     driver->advance(1);
     EXPECT_LT(editor->quoteOrder()->customerId, 0) << "the customer is stored under a local id";
-    EXPECT_EQ(ConfigManager::sharedInstance()->flagDic()["Needreloadcustomer"], "YES");
+    EXPECT_EQ(ConfigManager::sharedInstance()->flagDic()[kNeedreloadcustomerFlag], "YES");
     EXPECT_EQ(editor->state(), QuoteOrderViewController::StateStored);
     EXPECT_EQ(editor->btnSave()->tag(), QuoteOrderViewController::kEditTag);
     EXPECT_FALSE(store->curQuoteOrder);

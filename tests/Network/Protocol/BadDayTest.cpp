@@ -9,6 +9,7 @@
 // told of a failure, and the run ends within the time-outs of its requests.
 // Time-outs pass on the manual clock, never in real time.
 
+#include "Database/SharedNames.h"
 #include "SessionRoad.h"
 
 #include "Classes/Customer/CustomerDataModel.h"
@@ -176,7 +177,7 @@ protected:
         ASSERT_EQ(m_customerRows.rfind("1:", 0), 0u) << m_customerRows;
         ASSERT_NE(m_customerRows, "1:0");
         m_customerObserver = std::make_shared<int>(0);
-        NSNotificationCenter::defaultCenter().addObserver(m_customerObserver.get(), "UPLOADCUSTOMERRESPOND",
+        NSNotificationCenter::defaultCenter().addObserver(m_customerObserver.get(), kUploadCustomerRespondNotification,
             [this](const NSNotification& n) { customerUploads.push_back(!n.object.isNull() && n.object.boolValue()); });
     }
 

@@ -1,3 +1,4 @@
+#include "Database/SharedNames.h"
 #include "SessionRoad.h"
 
 #include "Classes/Frame/SkinManager.h"
@@ -231,9 +232,9 @@ TEST_F(SessionRoad, FullThenIncrementalSynchronisation)
     EXPECT_EQ(data->getAllLibFiles().size(), 1u);
     EXPECT_EQ(data->getAllCustomers(true).size(), 1u);
     auto& flags = ConfigManager::sharedInstance()->flagDic();
-    EXPECT_EQ(flags["Needreloadcatelog"], "YES");
-    EXPECT_EQ(flags["Needreloadlibrary"], "YES");
-    EXPECT_EQ(flags["Needreloadcustomer"], "YES");
+    EXPECT_EQ(flags[kNeedreloadcatelogFlag], "YES");
+    EXPECT_EQ(flags[kNeedreloadlibraryFlag], "YES");
+    EXPECT_EQ(flags[kNeedreloadcustomerFlag], "YES");
     // The bars of the downloaded kinds reach the end.
     ASSERT_FALSE(syncDelegate->progress_.empty());
     EXPECT_FLOAT_EQ(syncDelegate->progress_.back().value, 1.0f);
@@ -508,7 +509,7 @@ TEST_F(SessionRoad, ANetworkLossDuringTheRunBreaksIt)
     sync->setDelegate(syncDelegate);
     sync->startSync();
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return !server.receivedFor(FakeCompanyServer::kUserInfo).empty(); }, 10));
-    NSNotificationCenter::defaultCenter().postNotificationName("netUnconnect");
+    NSNotificationCenter::defaultCenter().postNotificationName(kNetUnconnectNotification);
     EXPECT_EQ(syncDelegate->events, std::vector<std::string> { "break:Network lost" });
     EXPECT_EQ(LoginMode::sharedInstance()->loginType(), LoginMode::kLoginTypeOffline);
 }

@@ -2,6 +2,7 @@
 // server: the person is asked whether to stay offline or sign in again.
 
 #include "Classes/Frame/Language.h"
+#include "Database/SharedNames.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/SessionServices.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -27,7 +28,7 @@ TEST_F(SilentReLoginTest, ARefusedReLoginOffersToStayOfflineOrSignInAgain)
         R"({"content":"","results":[{"detail":"","message":"Wrong password","status":"206"}]})", 0.2);
 
     for (const char* answer : { "CANCEL", "OK" }) {
-        NSNotificationCenter::defaultCenter().postNotificationName("netconnect");
+        NSNotificationCenter::defaultCenter().postNotificationName(kNetconnectNotification);
         driver->advance(0.5);
         auto alert = driver->visibleAlert();
         ASSERT_TRUE(alert) << answer;

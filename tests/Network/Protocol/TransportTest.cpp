@@ -1,3 +1,4 @@
+#include "Database/SharedNames.h"
 #include "ProtocolRoad.h"
 
 #include "Network/Protocol/LoginMode.h"
@@ -479,7 +480,7 @@ TEST_F(ProtocolRoad, LostNetworkCancelsOnlyTheBatchDownloads)
     model->sendRequest(downloadOf({ "batch.png" }, 1, 2, receiver));
     model->sendRequest(downloadOf({ "single.png" }, 1, 1, receiver));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 2; }));
-    NSNotificationCenter::defaultCenter().postNotificationName("netUnconnect");
+    NSNotificationCenter::defaultCenter().postNotificationName(kNetUnconnectNotification);
     ASSERT_TRUE(waitForReplies(1));
     auto reply = std::dynamic_pointer_cast<DownloadRst>(receiver->replies[0]);
     EXPECT_EQ(reply->fileName, "batch.png");
@@ -506,7 +507,7 @@ TEST_F(ProtocolRoad, LostNetworkAnswersEveryBatchDownloadOnceRunningOrWaiting)
     }
     model->sendRequest(downloadOf(names, 1, 2, receiver));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 3; }));
-    NSNotificationCenter::defaultCenter().postNotificationName("netUnconnect");
+    NSNotificationCenter::defaultCenter().postNotificationName(kNetUnconnectNotification);
     ASSERT_TRUE(waitForReplies(names.size()));
     drainMainRunLoop();
     EXPECT_EQ(receiver->replies.size(), names.size());

@@ -5,6 +5,7 @@
 // the currency question, editing an order's line). Pictures of the screen are
 // left for a person to look at.
 
+#include "Database/SharedNames.h"
 #include "ProductFixture.h"
 
 #include "Classes/Catalog/AttributedStringView.h"
@@ -238,8 +239,8 @@ TEST_F(ProductDetailControllerTest, TheTagBarPutsTheCatalogueTagFirstAndPostsATa
     ASSERT_TRUE(db()->executeUpdate("INSERT INTO corvelle_product_tag(tag_id,tag_name) VALUES(1,'A'),(2,'B'),(3,'X')"));
     ASSERT_TRUE(db()->executeUpdate("INSERT INTO corvelle_product_related_tag(product_id,tag_id) VALUES(1,1),(1,2)"));
     std::vector<std::string> posted;
-    NSNotificationCenter::defaultCenter().addObserver(
-        this, "detailOnClickTagListener", [&](const NSNotification& n) { posted.push_back(n.object.stringValue()); });
+    NSNotificationCenter::defaultCenter().addObserver(this, kDetailOnClickTagListenerNotification,
+        [&](const NSNotification& n) { posted.push_back(n.object.stringValue()); });
     pendingTag = "X";
     open(1);
     ASSERT_TRUE(detail->dataArray());

@@ -14,6 +14,7 @@
 #include "Classes/Library/Files/LibraryCoverCheck.h"
 #include "Classes/Library/Files/LibraryRoad.h"
 #include "Classes/Frame/Language.h"
+#include "Database/SharedNames.h"
 #include "ProductSeed.h"
 #include "TestDesktop.h"
 

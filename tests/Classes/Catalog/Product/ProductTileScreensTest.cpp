@@ -4,6 +4,7 @@
 // and a tapped tile handing the catalogue a list of published products with
 // the index of the tapped one in it.
 
+#include "Database/SharedNames.h"
 #include "ProductFixture.h"
 
 #include "Classes/Catalog/AddToOrderController.h"
@@ -46,7 +47,7 @@ protected:
     {
         ProductFixture::SetUp();
         NSNotificationCenter::defaultCenter().addObserver(
-            this, CatalogLayOut::kNotificationName, [this](const NSNotification& n) {
+            this, kSetCatalogLayOutNotification, [this](const NSNotification& n) {
                 const auto& parts = n.object.arrayValue();
                 std::vector<long> ids;
                 for (const auto& id : parts[1].arrayValue())
@@ -155,9 +156,9 @@ TEST_F(ProductTileScreensTest, EditModeDeletesOneFavouriteOrAllOfThem)
     EXPECT_TRUE(first->productImageView()->layer()->animationForKey("wiggle"));
 
     // Going to the background stops the wobble; coming back starts it again.
-    NSNotificationCenter::defaultCenter().postNotificationName("AppWillEnterBackgound");
+    NSNotificationCenter::defaultCenter().postNotificationName(kAppWillEnterBackgoundNotification);
     EXPECT_TRUE(first->smallCloseBtn()->isHidden());
-    NSNotificationCenter::defaultCenter().postNotificationName("AppWillEnterForegroud");
+    NSNotificationCenter::defaultCenter().postNotificationName(kAppWillEnterForegroudNotification);
     EXPECT_FALSE(first->smallCloseBtn()->isHidden());
 
     driver->tap(favourites->tileWithTag(ProductFavoriteController::kTileTagBase + 1)->smallCloseBtn());

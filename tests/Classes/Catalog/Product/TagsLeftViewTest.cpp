@@ -2,6 +2,7 @@
 // its product count, a chosen tag reported once, and a tag chosen in a
 // product detail followed through the notification.
 
+#include "Database/SharedNames.h"
 #include "ProductFixture.h"
 
 #include "Classes/Catalog/ProductBigCatalog.h"
@@ -94,14 +95,14 @@ TEST_F(TagsLeftViewTest, AChosenTagIsToldOnceUntilTheListIsGivenAgain)
 TEST_F(TagsLeftViewTest, ATagChosenElsewhereIsSelectedAndTold)
 {
     auto& center = NSNotificationCenter::defaultCenter();
-    center.postNotificationName("didSelectToFromNotification", Value(std::string("nope")));
+    center.postNotificationName(kDidSelectToFromNotification, Value(std::string("nope")));
     EXPECT_TRUE(pane->told.empty());
-    center.postNotificationName("didSelectToFromNotification", Value(std::string("a")));
+    center.postNotificationName(kDidSelectToFromNotification, Value(std::string("a")));
     ASSERT_EQ(pane->told.size(), 1u);
     EXPECT_EQ(pane->told[0].first, "a");
     EXPECT_EQ(list->selectRow(), 1);
     EXPECT_EQ(list->tableView()->indexPathForSelectedRow(), NSIndexPath::indexPathForRowInSection(1, 0));
-    center.postNotificationName("didSelectToFromNotification", Value(std::string("a")));
+    center.postNotificationName(kDidSelectToFromNotification, Value(std::string("a")));
     EXPECT_EQ(pane->told.size(), 1u);
 }
 

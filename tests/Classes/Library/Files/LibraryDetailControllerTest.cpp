@@ -10,6 +10,7 @@
 #include "Classes/Library/PPTLoadingViewController.h"
 #include "Classes/Library/PdfViewController.h"
 #include "Classes/Library/VideoViewController.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"

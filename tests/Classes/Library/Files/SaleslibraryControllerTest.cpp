@@ -1,3 +1,4 @@
+#include "Database/SharedNames.h"
 #include "LibraryScreen.h"
 
 #include "Classes/Frame/BrowserTab.h"
@@ -53,7 +54,7 @@ TEST_F(LibraryFrame, ThePanelSlidesOutAndInAndMovesTheControlsOfBothGrids)
         EXPECT_EQ(grid(tab)->btnDownloadAll()->frame().origin.x, 970);
     }
     // Asking for the state it already has changes nothing.
-    NSNotificationCenter::defaultCenter().postNotificationName("HideLibraryMasterView");
+    NSNotificationCenter::defaultCenter().postNotificationName(kHideLibraryMasterViewNotification);
     appDriver->advance(0.5);
     EXPECT_TRUE(frame()->isMasterViewHiddened());
 

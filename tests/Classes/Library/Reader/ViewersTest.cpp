@@ -3,6 +3,7 @@
 
 #include "Classes/Library/PPTLoadingViewController.h"
 #include "Classes/Library/VideoViewController.h"
+#include "Database/SharedNames.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/MPMoviePlayerController.h"
