@@ -12,6 +12,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// With a display and no session bus, the first use of the bus (the engine's
+// processes, the toolkit) launches one tied to the display, with the
+// accessibility bus behind it, and both outlive the test process: each run
+// left four daemons, and a few dozen runs used up the system's file watches
+// that the desktop tests need. A bus of the process's own, offering no
+// services to start, ends with the process instead.
+void startPrivateSessionBus()
+{
+    static std::unique_ptr<ChildProcess> bus;
+    if (bus || std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    char path[] = "/tmp/corvelle-test-bus-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return;
+    static const char config[] = "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                 "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                                 "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                                 "</busconfig>";
+    const bool written = write(fd, config, sizeof config - 1) == static_cast<ssize_t>(sizeof config - 1);
+    close(fd);
+    if (written) {
+        bus = std::make_unique<ChildProcess>(std::vector<std::string> {
+            "dbus-daemon", std::string("--config-file=") + path, "--nofork", "--print-address=1" });
+        std::string address;
+        if (bus->started() && bus->readLine(address, 30) && !address.empty())
+            setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        else
+            bus.reset();
+    }
+    unlink(path);
+}
+
+}  // namespace
+
 bool startVirtualDisplay(std::string& reason)
 {
     // The engine's processes read their settings (proxies, fonts) through the
@@ -38,6 +75,7 @@ bool startVirtualDisplay(std::string& reason)
     }
     display = ":" + line;
     setenv("DISPLAY", display.c_str(), 1);
+    startPrivateSessionBus();
     return true;
 }
 
