@@ -118,20 +118,14 @@ std::shared_ptr<QuoteOrderEntity> QuoteOrderEntity::duplicateOrder() const
     for (const auto& item : items) {
         if (!item)
             continue;
-        auto line = std::make_shared<QuoteOrderItemEntity>();
-        line->product = item->product;
-        line->currency = item->currency;
-        line->quantity = item->quantity;
-        line->sku = item->sku;
-        line->name = item->name;
-        line->attributes = item->attributes;
-        line->price = item->price;
-        line->finalPrice = item->finalPrice;
-        line->setSubtotal(item->subtotal());
-        const std::string now = Formats::currentTime();
-        line->cdate = now;
-        line->mdate = now;
-        copy->items.push_back(std::move(line));
+        copy->items.push_back(QuoteOrderItemEntity::newLine({ .product = item->product,
+            .currency = item->currency,
+            .quantity = item->quantity,
+            .sku = item->sku,
+            .name = item->name,
+            .attributes = item->attributes,
+            .price = item->price,
+            .finalPrice = item->finalPrice }));
     }
     return copy;
 }

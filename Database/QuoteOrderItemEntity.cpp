@@ -5,6 +5,23 @@
 #include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 
+std::shared_ptr<QuoteOrderItemEntity> QuoteOrderItemEntity::newLine(Contents contents)
+{
+    auto line = std::make_shared<QuoteOrderItemEntity>();
+    line->product = std::move(contents.product);
+    line->currency = std::move(contents.currency);
+    line->quantity = contents.quantity;
+    line->sku = std::move(contents.sku);
+    line->name = std::move(contents.name);
+    line->attributes = std::move(contents.attributes);
+    line->price = contents.price;
+    line->finalPrice = contents.finalPrice;
+    line->setSubtotal(line->subtotal());
+    line->cdate = Formats::currentTime();
+    line->mdate = line->cdate;
+    return line;
+}
+
 double QuoteOrderItemEntity::discontRat() const
 {
     double rate;

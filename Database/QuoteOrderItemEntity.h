@@ -37,6 +37,20 @@ public:
     // "name:value" pairs joined by ",".
     std::optional<std::string> attributes;
 
+    // What a new line shows and costs.
+    struct Contents {
+        std::shared_ptr<corvelle_product_Entity> product;
+        std::optional<std::string> currency;
+        int quantity = 0;
+        std::optional<std::string> sku;
+        std::optional<std::string> name;
+        std::optional<std::string> attributes;
+        double price = 0;
+        double finalPrice = 0;
+    };
+    // A line made now of `contents`; its ids are left to the order it joins and the line save.
+    static std::shared_ptr<QuoteOrderItemEntity> newLine(Contents contents);
+
     // The money of a line, the one place it is worked out: the unit price
     // charged (the list price less the line's discount) times the quantity.
     static double lineSubtotal(double unitPrice, int quantity) { return unitPrice * quantity; }

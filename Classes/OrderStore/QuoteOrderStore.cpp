@@ -172,23 +172,19 @@ bool QuoteOrderStore::addToOrder(const std::shared_ptr<corvelle_product_Entity>&
         same->quantity += product->count;
     } else {
         auto price = priceOf(product->product_id);
-        auto item = std::make_shared<QuoteOrderItemEntity>();
-        item->product = product;
-        item->currency = price->currency;
         order->currency = price->currency;
-        item->quantity = product->count;
-        item->sku = product->product_sku;
-        item->name = product->product_name;
-        item->attributes = product->attributes;
-        item->price = price->price;
-        item->finalPrice = retriveProductPriceWithProductIDProductCount(product->product_id, 1);
-        item->setSubtotal(item->subtotal());
+        auto item = QuoteOrderItemEntity::newLine({ .product = product,
+            .currency = price->currency,
+            .quantity = product->count,
+            .sku = product->product_sku,
+            .name = product->product_name,
+            .attributes = product->attributes,
+            .price = price->price,
+            .finalPrice = retriveProductPriceWithProductIDProductCount(product->product_id, 1) });
         // The line of a stored order keeps its order id; its own id is left
         // for the line save, which keeps ids unique over every order's lines.
         if (order->serial != 0)
             item->orderID = order->serial;
-        item->cdate = PublicFunction::currentTime();
-        item->mdate = item->cdate;
         order->items.push_back(item);
         if (auto app = CorvelleAppDelegate::sharedAppDelegate()) {
             if (auto tabs = app->tabBarController())
