@@ -3,20 +3,19 @@
 // window shows read back from the display: the caret where the typing goes,
 // the highlight behind what is selected.
 
+#include "Desk.h"
+
 #include "support/ScreenTest.h"
 #include "support/VirtualDisplay.h"
 
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSString.h"
-#include "Platform/UIKit/UIDesktopWindow.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UITextView.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
@@ -29,42 +28,11 @@ protected:
     }
     void TearDown() override
     {
-        desktop.reset();
+        desk.reset();
         ScreenTest::TearDown();
     }
 
-    void xdotool(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "xdotool");
-        std::string out;
-        EXPECT_TRUE(runOnVirtualDisplay(args, &out)) << "xdotool failed: " << out;
-    }
-    std::string windowId() const { return std::to_string(desktop->windowId()); }
-    void keys(std::vector<std::string> names)
-    {
-        names.insert(names.begin(), "key");
-        xdotool(names);
-    }
-    // Handles what the display sent until `condition` holds, within a bound in
-    // time generous enough for a loaded machine.
-    bool waitFor(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        do {
-            desktop->processEventsAfterRoundTrip();
-            drainMainRunLoop();
-            if (condition())
-                return true;
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
-    }
-    std::shared_ptr<UIImage> screenshot()
-    {
-        desktop->redraw();
-        return desktop->captureFromServer();
-    }
-
-    std::unique_ptr<UIDesktopWindow> desktop;
+    std::unique_ptr<Desk> desk;
 };
 
 // How many pixels of `rect` in the picture are within a small distance of `colour`.
@@ -91,24 +59,23 @@ TEST_F(DesktopTextViewTest, TypingShowsTheCaretWhereTheTextEndsAndSelectionsAreH
     notes->setFont(UIFont::systemFontOfSize(18));
     root->view()->addSubview(notes);
     showRoot(root);
-    desktop = UIDesktopWindow::open(window);
-    ASSERT_TRUE(desktop);
-    xdotool({ "windowfocus", "--sync", windowId() });
-    xdotool({ "mousemove", "--window", windowId(), "300", "160", "click", "1" });
-    ASSERT_TRUE(waitFor([&] { return notes->isFirstResponder(); }));
+    desk = std::make_unique<Desk>(window);
+    ASSERT_TRUE(desk->desktop);
+    desk->clickAt(CGPointMake(300, 160));
+    ASSERT_TRUE(desk->waitFor([&] { return notes->isFirstResponder(); }));
 
     // Six lines do not fit in the view's height: it scrolls to keep the caret in sight.
     const std::string lines[] = { "first line", "second line", "third line", "fourth", "fifth line", "last" };
     std::string expected;
     for (const auto& line : lines) {
         if (!expected.empty()) {
-            keys({ "Return" });
+            desk->keys({ "Return" });
             expected += "\n";
         }
-        xdotool({ "type", "--", line });
+        desk->type(line);
         expected += line;
     }
-    ASSERT_TRUE(waitFor([&] { return notes->text() == expected; })) << notes->text();
+    ASSERT_TRUE(desk->waitFor([&] { return notes->text() == expected; })) << notes->text();
     EXPECT_GT(notes->contentOffset().y, 0);
     const CGRect view = notes->convertRectToView(notes->bounds(), nullptr);
     auto caretOnScreen = [&] { return notes->convertRectToView(notes->caretRect(), nullptr); };
@@ -116,16 +83,16 @@ TEST_F(DesktopTextViewTest, TypingShowsTheCaretWhereTheTextEndsAndSelectionsAreH
     ASSERT_TRUE(CGRectContainsRect(view, caret));
 
     // The caret stands just after "last", in the view's lowest line.
-    auto typed = screenshot();
+    auto typed = desk->screenshot();
     EXPECT_GE(pixelsNear(*typed, CGRectInset(caret, -1, 0), kCaret), static_cast<size_t>(caret.size.height));
     EXPECT_EQ(pixelsNear(*typed, view, kTint), 0u);
 
     // Shift+Up selects back to the same place a line up: the highlight runs
     // from there to the far side and over "last" on the line below; no caret.
-    keys({ "shift+Up" });
-    ASSERT_TRUE(waitFor([&] { return notes->selectedRange().length == 11; })) << notes->selectedRange().length;
+    desk->keys({ "shift+Up" });
+    ASSERT_TRUE(desk->waitFor([&] { return notes->selectedRange().length == 11; })) << notes->selectedRange().length;
     CGRect anchor = caretOnScreen();
-    auto selected = screenshot();
+    auto selected = desk->screenshot();
     CGRect restOfLine = CGRectMake(CGRectGetMaxX(anchor), anchor.origin.y,
         CGRectGetMaxX(view) - UITextView::kInset - CGRectGetMaxX(anchor), anchor.size.height);
     CGRect lineBefore = CGRectMake(view.origin.x + UITextView::kInset, anchor.origin.y,
@@ -139,9 +106,9 @@ TEST_F(DesktopTextViewTest, TypingShowsTheCaretWhereTheTextEndsAndSelectionsAreH
     EXPECT_EQ(pixelsNear(*selected, view, kCaret), 0u);
 
     // Ctrl+A selects all: every line in sight is highlighted, each behind its letters.
-    keys({ "ctrl+a" });
-    ASSERT_TRUE(waitFor([&] { return notes->selectedRange().length == NSString::length(expected); }));
-    auto all = screenshot();
+    desk->keys({ "ctrl+a" });
+    ASSERT_TRUE(desk->waitFor([&] { return notes->selectedRange().length == NSString::length(expected); }));
+    auto all = desk->screenshot();
     CGRect inside = CGRectInset(view, UITextView::kInset, UITextView::kInset);
     EXPECT_GT(pixelsNear(*all, inside, kTint), area(inside) / 2);
     EXPECT_EQ(pixelsNear(*all, view, kCaret), 0u);
