@@ -30,6 +30,7 @@ void DiscountPopController::viewDidLoad()
     m_txtDiscountRat->setMinimumFontSize(10);
     m_txtDiscountRat->setInputValidator(std::make_shared<NumericInputValidator>());
     m_txtDiscountRat->setDelegate(protect<DiscountPopController>());
+    m_txtDiscountRat->setTag(kRateTag);
     view()->addSubview(m_txtDiscountRat);
 
     m_lblPercentFlag = std::make_shared<UILabel>(CGRectMake(98, 8, 20, 30));

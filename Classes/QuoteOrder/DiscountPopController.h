@@ -16,6 +16,9 @@ class UILabel;
 
 class DiscountPopController : public UIViewController, public UITextFieldDelegate, public UIAlertViewDelegate {
 public:
+    // The rate field, as a person finds it in the pop-over.
+    static constexpr long kRateTag = 1036;
+
     void viewDidLoad() override;
 
     const std::shared_ptr<RKTextField>& txtDiscountRat() const { return m_txtDiscountRat; }

@@ -635,6 +635,7 @@ void QuoteOrderViewController::openAddressEditor()
             order.zip_code.value_or(std::string()));
     else
         m_addressEditor = std::make_shared<AddressTableViewController>();
+    m_addressEditor->view()->setTag(kAddressEditorTag);
     auto table = m_addressEditor->tableView();
     const long rows = m_addressEditor->tableViewNumberOfRowsInSection(*table, 0);
     m_popAddressEditor = std::make_shared<UIPopoverController>(m_addressEditor);

@@ -68,6 +68,7 @@ public:
     static constexpr long kFooterBarTag = 1033;
     static constexpr long kNewProductBarTag = 1034;
     static constexpr long kSignatureTag = 1035;
+    static constexpr long kAddressEditorTag = 1037;
 
     QuoteOrderViewController();
     ~QuoteOrderViewController() override;
@@ -90,9 +91,6 @@ public:
     const std::shared_ptr<UIButton>& btnSubmit() const { return m_btnSubmit; }
     const std::shared_ptr<UIButton>& btnViewPdf() const { return m_btnViewPdf; }
     const std::shared_ptr<UIButton>& btnOrderList() const { return m_btnOrderList; }
-    const std::shared_ptr<DiscountPopController>& discountController() const { return m_discountController; }
-    const std::shared_ptr<UIPopoverController>& popDiscountRat() const { return m_popDiscountRat; }
-    const std::shared_ptr<UIPopoverController>& popAddressEditor() const { return m_popAddressEditor; }
 
     void viewDidLoad() override;
     void viewAfterFirstDidLoad() override;

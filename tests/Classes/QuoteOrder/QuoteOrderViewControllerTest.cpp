@@ -111,6 +111,12 @@ protected:
         return driver->findView(QuoteOrderViewController::kNewProductBarTag);
     }
     std::shared_ptr<UIView> signature() const { return driver->findView(QuoteOrderViewController::kSignatureTag); }
+    // A tap in the window's far corner, away from every pop-over the editor shows.
+    void tapOutsideThePopover()
+    {
+        driver->tapAt(CGPointMake(1010, 750));
+        driver->advance(1);
+    }
 
     std::shared_ptr<QuoteOrderItemsTableViewCell> cell(long row)
     {
@@ -310,12 +316,13 @@ TEST_F(QuoteOrderViewControllerTest, ANewCustomersAddressIsTypedInThePopUpAndSto
     openNewOrder();
     typeCustomer("Quayside Stores");
     driver->tap(address());
-    ASSERT_TRUE(editor->popAddressEditor());
-    EXPECT_TRUE(editor->popAddressEditor()->isPopoverVisible());
-    EXPECT_EQ(editor->popAddressEditor()->popoverContentSize().width, 550);
-    driver->typeText("3 Dock Road");
-    editor->popAddressEditor()->userTouchedOutside();
     driver->advance(1);
+    auto addressEditor = driver->findView(QuoteOrderViewController::kAddressEditorTag);
+    ASSERT_TRUE(addressEditor);
+    EXPECT_EQ(addressEditor->bounds().size.width, 550);
+    driver->typeText("3 Dock Road");
+    tapOutsideThePopover();
+    EXPECT_FALSE(driver->findView(QuoteOrderViewController::kAddressEditorTag));
     EXPECT_EQ(editor->quoteOrder()->customerAddress, std::optional<std::string>("3 Dock Road"));
     EXPECT_EQ(address()->text(), "3 Dock Road, ");
 
@@ -466,9 +473,10 @@ TEST_F(QuoteOrderViewControllerTest, TheOrderDiscountByRateAndByTotal)
     const auto rate = [&](const std::string& typed) {
         driver->tap(discountButton());
         driver->advance(1);
-        ASSERT_TRUE(editor->popDiscountRat()->isPopoverVisible());
-        enter(editor->discountController()->txtDiscountRat(), typed);
-        EXPECT_FALSE(editor->popDiscountRat()->isPopoverVisible());
+        auto field = driver->findView<UITextField>(DiscountPopController::kRateTag);
+        ASSERT_TRUE(field);
+        enter(field, typed);
+        EXPECT_FALSE(driver->findView(DiscountPopController::kRateTag));
     };
     rate("120");
     EXPECT_DOUBLE_EQ(order.discountRat, 100) << "a rate above 100 counts as 100";
@@ -477,9 +485,11 @@ TEST_F(QuoteOrderViewControllerTest, TheOrderDiscountByRateAndByTotal)
     EXPECT_EQ(editor->txtDiscountedTotal()->text(), "33.00");
     driver->tap(discountButton());
     driver->advance(1);
-    EXPECT_EQ(editor->discountController()->txtDiscountRat()->text(), "50.00");
-    editor->popDiscountRat()->userTouchedOutside();
-    driver->advance(1);
+    auto field = driver->findView<UITextField>(DiscountPopController::kRateTag);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "50.00");
+    tapOutsideThePopover();
+    EXPECT_FALSE(driver->findView(DiscountPopController::kRateTag));
 
     // A typed total is not capped; the footer rises above the keyboard meanwhile.
     driver->tap(editor->txtDiscountedTotal());
