@@ -1,6 +1,7 @@
 #include "KeyringSession.h"
 
 #include "ChildProcess.h"
+#include "PrivateBus.h"
 
 #include <chrono>
 #include <csignal>
@@ -21,25 +22,6 @@ pid_t spawn(const std::vector<std::string>& arguments, int stdinFd, int stdoutFd
 {
     return startProcess({ arguments, stdinFd >= 0 ? stdinFd : ProcessStart::kNull,
         stdoutFd >= 0 ? stdoutFd : ProcessStart::kNull, ProcessStart::kNull, overrides, true });
-}
-
-// The first line `fd` gives within `seconds`.
-std::string readLine(int fd, double seconds)
-{
-    std::string line;
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (line.find('\n') == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd p { fd, POLLIN, 0 };
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            return {};
-        char buffer[256];
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            return {};
-        line.append(buffer, static_cast<size_t>(n));
-    }
-    return line.substr(0, line.find('\n'));
 }
 
 }  // namespace
@@ -64,27 +46,9 @@ KeyringSession::KeyringSession(bool withKeyring)
     }
     m_folder = pattern;
     std::filesystem::create_directories(m_folder + "/home");
-    // No service folders: a bus that started a keyring of its own on first
-    // call would hide the case of none answering.
-    std::ofstream(m_folder + "/bus.conf")
-        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig>\n  <type>session</type>\n  <listen>unix:path="
-        << m_folder
-        << "/bus</listen>\n  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-           "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        m_missing = "no pipe for the bus address";
-        return;
-    }
-    m_bus = spawn(
-        { "dbus-daemon", "--config-file=" + m_folder + "/bus.conf", "--nofork", "--nopidfile", "--print-address" }, -1,
-        out[1]);
-    close(out[1]);
-    const std::string address = m_bus > 0 ? readLine(out[0], 10) : std::string();
-    close(out[0]);
-    if (address.empty()) {
+    std::string address;
+    m_bus = startPrivateBus(m_folder, address);
+    if (m_bus < 0) {
         m_missing = "the bus daemon did not start";
         return;
     }

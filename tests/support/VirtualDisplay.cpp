@@ -1,12 +1,14 @@
 #include "VirtualDisplay.h"
 
 #include "ChildProcess.h"
+#include "PrivateBus.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <poll.h>
 #include <sys/wait.h>
@@ -18,33 +20,32 @@ namespace {
 // processes, the toolkit) launches one tied to the display, with the
 // accessibility bus behind it, and both outlive the test process: each run
 // left four daemons, and a few dozen runs used up the system's file watches
-// that the desktop tests need. A bus of the process's own, offering no
-// services to start, ends with the process instead.
+// that the desktop tests need. A bus of the process's own ends with it instead.
 void startPrivateSessionBus()
 {
-    static std::unique_ptr<ChildProcess> bus;
+    struct Bus {
+        std::string folder;
+        pid_t pid = -1;
+        ~Bus()
+        {
+            stopProcess(pid);
+            std::filesystem::remove_all(folder);
+        }
+    };
+    static std::unique_ptr<Bus> bus;
     if (bus || std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         return;
-    char path[] = "/tmp/corvelle-test-bus-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
+    char folder[] = "/tmp/corvelle-test-bus-XXXXXX";
+    if (!mkdtemp(folder))
         return;
-    static const char config[] = "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                                 "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
-                                 "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                                 "</busconfig>";
-    const bool written = write(fd, config, sizeof config - 1) == static_cast<ssize_t>(sizeof config - 1);
-    close(fd);
-    if (written) {
-        bus = std::make_unique<ChildProcess>(std::vector<std::string> {
-            "dbus-daemon", std::string("--config-file=") + path, "--nofork", "--print-address=1" });
-        std::string address;
-        if (bus->started() && bus->readLine(address, 30) && !address.empty())
-            setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        else
-            bus.reset();
-    }
-    unlink(path);
+    bus = std::make_unique<Bus>();
+    bus->folder = folder;
+    std::string address;
+    bus->pid = startPrivateBus(bus->folder, address);
+    if (bus->pid > 0)
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    else
+        bus.reset();
 }
 
 }  // namespace
