@@ -333,6 +333,18 @@ bool vouchedForByCertificateFile(GTlsCertificate* certificate, const char* url)
     return vouched;
 }
 
+// The failed load waits on `check` in place of a new start: its end is no finish.
+CorvelleCertificateCheck* beginCheck(CorvelleWebPage* page, const char* url)
+{
+    cancelRetry(page);
+    page->failedThisLoad = true;
+    auto* check = new CorvelleCertificateCheck;
+    check->page = page;
+    check->url = url;
+    page->check = check;
+    return check;
+}
+
 void freeCheck(CorvelleCertificateCheck* check)
 {
     g_clear_object(&check->certificate);
@@ -369,12 +381,7 @@ void certificateRefused(
         // application's other requests to it, but the page's load goes there
         // by another way and may overtake it: the load is made again once a
         // small request, made after the allowance, has been answered.
-        cancelRetry(page);
-        page->failedThisLoad = true;
-        auto* wait = new CorvelleCertificateCheck;
-        wait->page = page;
-        wait->url = url;
-        page->check = wait;
+        auto* wait = beginCheck(page, url);
         webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(context),
             WEBKIT_WEBSITE_DATA_COOKIES, wait->cancellable, allowanceArrived, wait);
         return;
@@ -438,12 +445,7 @@ void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
 // whether it was its certificate that the load failed on.
 void checkCertificate(CorvelleWebPage* page, const char* url)
 {
-    cancelRetry(page);
-    page->failedThisLoad = true;
-    auto* check = new CorvelleCertificateCheck;
-    check->page = page;
-    check->url = url;
-    page->check = check;
+    auto* check = beginCheck(page, url);
     GSocketClient* client = g_socket_client_new();
     g_socket_client_set_tls(client, TRUE);
     // Straight to the server: looking up the desktop's proxy would tie this
