@@ -134,9 +134,11 @@ std::unique_ptr<TextLayout> UITextView::layout() const
     return std::make_unique<TextLayout>(m_text, m_font->textFont(), o);
 }
 
-CGRect UITextView::caretRect() const
+CGRect UITextView::caretRect() const { return caretRectIn(*layout()); }
+
+CGRect UITextView::caretRectIn(const TextLayout& text) const
 {
-    CGRect r = layout()->caretRect(std::min(m_caret.caret(), m_text.size()));
+    CGRect r = text.caretRect(std::min(m_caret.caret(), m_text.size()));
     return CGRectMake(r.origin.x + kInset, r.origin.y + kInset, UITextCaret::kWidth, r.size.height);
 }
 
@@ -164,6 +166,6 @@ void UITextView::drawRect(CGRect)
     text->draw(c, CGPointMake(kInset, kInset));
     if (m_editing && !m_caret.hasSelection()) {
         UITextCaret::caretColor()->setFill();
-        CGContextFillRect(c, caretRect());
+        CGContextFillRect(c, caretRectIn(*text));
     }
 }

@@ -70,6 +70,8 @@ private:
     void updateContentSize();
     // The text laid out as it is drawn, with the inset's top left at 0,0.
     std::unique_ptr<TextLayout> layout() const;
+    // The caret's rectangle in content coordinates, in the text laid out as `text`.
+    CGRect caretRectIn(const TextLayout& text) const;
     // Scrolls so that the caret's line is seen, after typing or a move.
     void scrollCaretToVisible();
 
