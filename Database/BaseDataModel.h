@@ -17,6 +17,16 @@ template <typename T> using EntityList = std::vector<std::shared_ptr<T>>;
 // A list argument that may be absent (a save of nothing answers false).
 template <typename T> using OptionalEntityList = std::optional<EntityList<T>>;
 
+// A copy of `records` in the list the data layer takes.
+template <typename T> OptionalEntityList<T> listOf(const std::vector<T>& records)
+{
+    EntityList<T> list;
+    list.reserve(records.size());
+    for (const auto& record : records)
+        list.push_back(std::make_shared<T>(record));
+    return list;
+}
+
 class BaseDataModel {
 public:
     virtual ~BaseDataModel() = default;

@@ -73,15 +73,6 @@ bool contactFieldsMatch(const corvelle_customer_contact_entity& c, const std::st
         || matches(c.im, search) || matches(c.note, search);
 }
 
-template <typename T> OptionalEntityList<T> shared(const std::vector<T>& records)
-{
-    EntityList<T> list;
-    list.reserve(records.size());
-    for (const auto& r : records)
-        list.push_back(std::make_shared<T>(r));
-    return list;
-}
-
 }  // namespace
 
 std::shared_ptr<PersonInfo> makePersonInfo(int customerId, const CustomerDictionary& row)
@@ -489,10 +480,10 @@ void CustomerDataModel::applyUploadReply(const NetBaseRst& reply)
     }
 
     auto data = DataAccessManager::sharedDataModel();
-    const auto customerList = shared(customers);
+    const auto customerList = listOf(customers);
     // Renumbered whole or not at all; orders follow only customers that moved,
     // and a reply that could not be applied is not reported as an upload done.
-    if (data->renumberUploadedCustomers(customerList, shared(addresses), shared(attributes), shared(contacts))
+    if (data->renumberUploadedCustomers(customerList, listOf(addresses), listOf(attributes), listOf(contacts))
             .failed()) {
         NSLog("renumbering the uploaded customers failed");
         reloadCustomerData();

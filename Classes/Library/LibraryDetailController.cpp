@@ -1089,13 +1089,6 @@ void LibraryDetailController::getFileSyncTablesFinished(const std::shared_ptr<Ne
     auto tables = std::dynamic_pointer_cast<SyncFileTableRst>(reply);
     if (!tables || !isSuccess(*tables))
         return;
-    auto listOf = [](const auto& records) {
-        using T = typename std::decay_t<decltype(records)>::value_type;
-        EntityList<T> list;
-        for (const auto& r : records)
-            list.push_back(std::make_shared<T>(r));
-        return OptionalEntityList<T>(list);
-    };
     if (!data->saveToDatabaseLibraryFiles(listOf(tables->libFileTable)))
         NSLog("Error on Icon sync!");
     if (!data->saveToDatabaseLibraryCategory(listOf(tables->libCategoryTable)))

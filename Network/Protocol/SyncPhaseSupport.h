@@ -14,15 +14,6 @@
 
 namespace SyncPhaseSupport {
 
-template <typename T> OptionalEntityList<T> listOf(const std::vector<T>& records)
-{
-    EntityList<T> list;
-    list.reserve(records.size());
-    for (const auto& record : records)
-        list.push_back(std::make_shared<T>(record));
-    return list;
-}
-
 // Moves a reply's records into the list the data layer takes: a big table is
 // not held twice while it is stored.
 template <typename T> OptionalEntityList<T> takeListOf(std::vector<T>& records)

@@ -102,14 +102,6 @@ std::string png(int width, int height, uint8_t r, uint8_t g, uint8_t b, bool ban
     return out;
 }
 
-template <typename T> OptionalEntityList<T> listOf(const std::vector<T>& records)
-{
-    EntityList<T> list;
-    for (const auto& record : records)
-        list.push_back(std::make_shared<T>(record));
-    return list;
-}
-
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -18,14 +18,6 @@
 
 namespace {
 
-template <typename T> OptionalEntityList<T> listOf(const std::vector<T>& records)
-{
-    EntityList<T> list;
-    for (const auto& record : records)
-        list.push_back(std::make_shared<T>(record));
-    return list;
-}
-
 // The reply as the transport hands it to the command's decoder.
 template <typename Command, typename Reply> std::shared_ptr<Reply> decode(std::string_view content)
 {
