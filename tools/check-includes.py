@@ -29,9 +29,13 @@ it:
 Where a lower layer needs something a higher one provides (a screen, a
 cache to empty at log-out), the higher one installs it through a factory or
 a service slot the lower one declares. "Platform" after "on" stands for all
-of its frameworks. Both forms of include are checked, "..." and <...>.
-Tests, benchmarks, fuzz targets and tools may include anything. Prints each
+of its frameworks. Both forms of include are checked, "..." and <...>, with
+".." folded wherever it stands. The system's code may not include tests,
+tools, benchmarks or fuzz targets; those may include anything. Prints each
 offending file:line.
+
+What an include cannot show (a call through a declaration written by hand)
+tools/check-library-layers.py checks on the built libraries, by this order.
 """
 
 import os
@@ -101,13 +105,20 @@ def allowed_layers():
 
 
 def resolve(root, including, target, angled):
-    """The include's path from the root: as written, or (for "...") relative to the including file."""
-    if angled or (layer_of(target) is not None and os.path.exists(os.path.join(root, target))):
-        return target
+    """The include's path from the root: as written, or (for "...") relative to the including file.
+    Either way ".." is folded first, so "Database/../Classes/..." names the layer it reaches."""
+    written = os.path.normpath(target)
+    if angled or (layer_of(written) is not None and os.path.exists(os.path.join(root, written))):
+        return written
     beside = os.path.normpath(os.path.join(os.path.dirname(including), target))
     if os.path.exists(os.path.join(root, beside)):
         return beside
-    return target
+    return written
+
+
+# Folders beside the system's code that it must never build on: the tests and the tools may include
+# the product, never the other way.
+NOT_PRODUCT = ("tests/", "tools/", "bench/", "fuzz/")
 
 
 def main():
@@ -132,7 +143,9 @@ def main():
                         written = match.group(1) or match.group(2)
                         target = resolve(root, path, written, match.group(2) is not None)
                         other = layer_of(target)
-                        if other is not None and other not in allowed[own]:
+                        if target.startswith(NOT_PRODUCT):
+                            faults.append(f"{path}:{number}: {own} may not include {written} (not product code)")
+                        elif other is not None and other not in allowed[own]:
                             faults.append(f"{path}:{number}: {own} may not include {written} ({other})")
     for fault in faults:
         print(fault)

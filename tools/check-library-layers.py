@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Fails when a built library uses a symbol that only a layer above it, or beside it, defines.
+
+    tools/check-library-layers.py BUILD_DIR
+
+The include check (tools/check-includes.py) sees what a file includes; it cannot see a call made
+through a declaration written by hand, or one the linker lets pass because a higher layer already
+pulled the object in. This check reads the static libraries themselves (with nm): for each layer's
+library, every symbol it leaves undefined and some library of ours defines must be defined in that
+library or in a layer it builds on, by the order of tools/check-includes.py (Platform's inner order
+included). Symbols no library of ours defines (the C++ and system libraries') are not ours to check.
+Prints each offending library, symbol and the library that defines it.
+"""
+
+import importlib.util
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def load_layers():
+    spec = importlib.util.spec_from_file_location("check_includes", os.path.join(HERE, "check-includes.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.LAYERS, module.allowed_layers()
+
+
+def archive_name(layer):
+    """The static library cmake/Subsystems.cmake and Platform/CMakeLists.txt make of a layer."""
+    if layer.startswith("Platform/"):
+        return "libPlatform" + layer.split("/", 1)[1] + ".a"
+    if layer == "App":
+        return None  # the programs, which may use every layer
+    return "libCorvelle" + layer.rsplit("/", 1)[-1] + ".a"
+
+
+def find_archives(build):
+    found = {}
+    for folder, dirs, files in os.walk(build):
+        dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "_deps")]
+        for file in files:
+            if file.endswith(".a"):
+                found.setdefault(file, os.path.join(folder, file))
+    return found
+
+
+def symbols(archive):
+    """(defined, undefined) names of an archive, C++ names left mangled so overloads stay apart."""
+    out = subprocess.run(["nm", "--defined-only", "-g", "-P", archive], capture_output=True, text=True, check=True)
+    defined = set()
+    for line in out.stdout.splitlines():
+        parts = line.split()
+        # "archive[member]:" headers have one field; symbols have a name, a type and a value.
+        if len(parts) >= 2 and not parts[0].endswith(":"):
+            defined.add(parts[0])
+    out = subprocess.run(["nm", "--undefined-only", "-g", "-P", archive], capture_output=True, text=True, check=True)
+    undefined = set()
+    for line in out.stdout.splitlines():
+        parts = line.split()
+        if len(parts) >= 2 and parts[1] in ("U", "w", "v") and not parts[0].endswith(":"):
+            undefined.add(parts[0])
+    return defined, undefined - defined
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        return 2
+    build = sys.argv[1]
+    layers, allowed = load_layers()
+    archives = find_archives(build)
+    present = {}
+    for layer, _, _ in layers:
+        name = archive_name(layer)
+        if name and name in archives:
+            present[layer] = archives[name]
+    if not present:
+        print(f"check-library-layers: no library of ours under {build}; build first", file=sys.stderr)
+        return 2
+    tables = {layer: symbols(path) for layer, path in present.items()}
+    definers = {}
+    for layer, (defined, _) in tables.items():
+        for name in defined:
+            definers.setdefault(name, set()).add(layer)
+    faults = []
+    for layer, (_, undefined) in tables.items():
+        for name in sorted(undefined):
+            where = definers.get(name)
+            if not where or where & allowed[layer]:
+                continue
+            faults.append(f"{os.path.basename(present[layer])}: {name} is defined only above or beside it, in "
+                          + ", ".join(sorted(os.path.basename(present[other]) for other in where)))
+    if faults:
+        # Readable names for people; the check itself compares the mangled ones.
+        demangled = subprocess.run(["c++filt"], input="\n".join(faults), capture_output=True, text=True)
+        if demangled.returncode == 0:
+            faults = demangled.stdout.splitlines()
+    for fault in faults:
+        print(fault)
+    if faults:
+        print("check-library-layers: calls against the layer order (see the top of tools/check-includes.py)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
