@@ -73,6 +73,55 @@ int runToEnd(const std::vector<std::string>& argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int runAndRead(const std::vector<std::string>& argv, std::string* output, double seconds, bool withErrors)
+{
+    if (argv.empty())
+        return -1;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    ProcessStart start;
+    start.argv = argv;
+    start.stdoutFd = fds[1];
+    if (withErrors)
+        start.stderrFd = fds[1];
+    pid_t pid = startProcess(start);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    // Its output ends when it does (or the time is up).
+    std::string out;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    bool ended = false;
+    while (!ended) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p { fds[0], POLLIN, 0 };
+        int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char buffer[4096];
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            ended = true;
+    }
+    close(fds[0]);
+    if (!ended)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (output)
+        *output = std::move(out);
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void stopProcess(pid_t& pid)
 {
     if (pid <= 0)

@@ -32,6 +32,11 @@ pid_t startProcess(const ProcessStart& start);
 // Runs `argv` to its end with its standard streams on /dev/null; its exit
 // status, or -1 when it did not start or was killed.
 int runToEnd(const std::vector<std::string>& argv);
+// Runs `argv` to its end, up to `seconds` (then it is killed), with what it
+// prints on standard output (and standard error too, with `withErrors`) left
+// in `output` when one is given; its exit status, or -1 when it did not
+// start, was killed or ran out of time.
+int runAndRead(const std::vector<std::string>& argv, std::string* output, double seconds = 60, bool withErrors = false);
 // Asks the process to end (waking it if stopped), reaps it and clears `pid`.
 void stopProcess(pid_t& pid);
 // Whether `program` is an executable on PATH.

@@ -1,5 +1,7 @@
 #include "OfficeFixture.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,13 +93,12 @@ OfficeTestDocument officeTestDocument(const std::string& extension)
             std::ofstream out(source, std::ios::binary | std::ios::trunc);
             out << recipe->source;
         }
-        std::string command = "soffice --headless --norestore --nolockcheck '-env:UserInstallation=file://"
-            + (folder / "profile").string() + "' --convert-to " + extension + " --outdir '" + folder.string() + "' '"
-            + source.string() + "' > '" + (folder / "make.log").string() + "' 2>&1";
-        int status = std::system(command.c_str());
+        std::string said;
+        int status = runAndRead({ "soffice", "--headless", "--norestore", "--nolockcheck",
+                                    "-env:UserInstallation=file://" + (folder / "profile").string(), "--convert-to",
+                                    extension, "--outdir", folder.string(), source.string() },
+            &said, 600, true);
         if (status != 0 || !fs::exists(made, error)) {
-            std::ifstream log(folder / "make.log");
-            std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
             ADD_FAILURE() << "the office suite did not make " << made << " (status " << status << "): " << said;
             document.path.clear();
         }

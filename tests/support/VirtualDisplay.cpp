@@ -82,49 +82,7 @@ bool startVirtualDisplay(std::string& reason)
 
 bool runOnVirtualDisplay(const std::vector<std::string>& argv, std::string* output, double seconds)
 {
-    if (argv.empty())
-        return false;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    ProcessStart start;
-    start.argv = argv;
-    start.stdoutFd = fds[1];
-    pid_t pid = startProcess(start);
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return false;
-    }
-    // Its output ends when it does (or the time is up).
-    std::string out;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    bool ended = false;
-    while (!ended) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p { fds[0], POLLIN, 0 };
-        int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char buffer[512];
-        ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n > 0)
-            out.append(buffer, static_cast<size_t>(n));
-        else
-            ended = true;
-    }
-    close(fds[0]);
-    if (!ended)
-        kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    if (output)
-        *output = out;
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runAndRead(argv, output, seconds) == 0;
 }
 
 // The leak check of a program that shows web pages: the engine's threads keep

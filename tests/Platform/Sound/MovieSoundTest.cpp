@@ -4,6 +4,7 @@
 // turns to 880 Hz at 2 s, 3 s long. The player runs on the process clock and
 // the main run loop, as in the application.
 
+#include "support/ChildProcess.h"
 #include "support/ClockFixture.h"
 #include "support/RunLoopPump.h"
 #include "support/TemporaryHome.h"
@@ -35,10 +36,11 @@ protected:
     void SetUp() override
     {
         clip = home.documents() + "/tone.mp4";
-        std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i "
-                              "'aevalsrc=sin(2*PI*if(lt(t\\,2)\\,440\\,880)*t):s=44100' -t 3 -c:v mpeg4 -c:a aac '"
-            + clip + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg could not make the clip";
+        ASSERT_EQ(runToEnd({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f",
+                      "lavfi", "-i", "aevalsrc=sin(2*PI*if(lt(t\\,2)\\,440\\,880)*t):s=44100", "-t", "3", "-c:v",
+                      "mpeg4", "-c:a", "aac", clip }),
+            0)
+            << "ffmpeg could not make the clip";
         heardFile = home.tmp() + "/heard.raw";
         // The disk device writes what it plays into this file, at the pace a real device would.
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -229,10 +231,11 @@ TEST_F(MovieSoundTest, AMovieCutShortBeforeItsFirstSoundPlaysOnToItsEnd)
     // A WebM whose sound starts at 3 s, cut to its first quarter: the header still promises 4 s and a sound
     // stream, but no sound is left to hear. The clock must run on without it and end the movie.
     std::string whole = home.documents() + "/late-sound.webm";
-    std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=10 -itsoffset 3 -f lavfi -i "
-                          "'sine=frequency=440:sample_rate=44100:duration=1' -t 4 -c:v libvpx -c:a libopus '"
-        + whole + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg could not make the clip";
+    ASSERT_EQ(runToEnd({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
+                  "-itsoffset", "3", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-t", "4",
+                  "-c:v", "libvpx", "-c:a", "libopus", whole }),
+        0)
+        << "ffmpeg could not make the clip";
     std::string cut = home.documents() + "/cut.webm";
     {
         std::ifstream in(whole, std::ios::binary);

@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "support/VirtualDisplay.h"
 
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -13,86 +14,36 @@
 #include "Platform/UIKit/UIViewRendering.h"
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #if __has_include(<X11/Xlib.h>)
 #include <X11/Xlib.h>
 
 namespace {
 
-std::string findXvfb()
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        std::string candidate
-            = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start) + "/Xvfb";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
-}
-
-// An X server of our own on a free display number, for the life of the test.
+// The test process's private display (shared support), for the life of the test.
 class DesktopWindowTest : public WindowTest {
 protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        std::string xvfb = findXvfb();
-        if (xvfb.empty())
-            GTEST_SKIP() << "Xvfb is not installed";
-        for (int n = 90 + (getpid() % 200); n < 400; ++n) {
-            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))
-                && !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                display = ":" + std::to_string(n);
-                break;
-            }
-        }
-        server = fork();
-        if (server == 0) {
-            int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !probe; ++i) {
-            probe = XOpenDisplay(display.c_str());
-            if (!probe)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!probe)
-            GTEST_SKIP() << "Xvfb did not start on " << display;
+        REQUIRE_WEB_ENGINE_DISPLAY();
+        display = std::getenv("DISPLAY");
+        probe = XOpenDisplay(display.c_str());
+        ASSERT_NE(probe, nullptr) << "the display " << display << " does not answer";
     }
     void TearDown() override
     {
         desktop.reset();
         if (probe)
             XCloseDisplay(probe);
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
         WindowTest::TearDown();
     }
     std::string display;
-    pid_t server = -1;
     Display* probe = nullptr;
     std::unique_ptr<UIDesktopWindow> desktop;
 };
@@ -235,10 +186,6 @@ TEST_F(DesktopWindowTest, MainShowsTheWindowAndClosingItTerminates)
         void applicationWillTerminate(UIApplication&) override { terminated = true; }
     };
     auto delegate = std::make_shared<Delegate>();
-    std::optional<std::string> saved;
-    if (const char* d = std::getenv("DISPLAY"))
-        saved = d;
-    setenv("DISPLAY", display.c_str(), 1);
     // Another client waits for the window to appear and asks the window manager's way to close it.
     bool found = false;
     std::thread closer([&] {
@@ -275,10 +222,6 @@ TEST_F(DesktopWindowTest, MainShowsTheWindowAndClosingItTerminates)
     });
     int status = UIApplicationMain(0, nullptr, delegate);
     closer.join();
-    if (saved)
-        setenv("DISPLAY", saved->c_str(), 1);
-    else
-        unsetenv("DISPLAY");
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(found);
     EXPECT_TRUE(delegate->terminated);

@@ -4,6 +4,7 @@
 // reader extracts from a document.
 
 #include "Platform/Foundation/Value.h"
+#include "support/ChildProcess.h"
 #include "support/TemporaryHome.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 class ScratchFolder {
 public:
@@ -28,28 +30,20 @@ inline void writeFile(const std::string& path, const Data& data)
         .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
-inline std::string runCommand(const std::string& command)
+// What a program printed on its standard output.
+inline std::string runCommand(const std::vector<std::string>& argv)
 {
     std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
+    runAndRead(argv, &out);
     return out;
 }
 
 // The text of a PDF as pdftotext reads it, and its page count as pdfinfo says.
-inline std::string pdfText(const std::string& path)
-{
-    return runCommand("pdftotext -enc UTF-8 '" + path + "' - 2>/dev/null");
-}
+inline std::string pdfText(const std::string& path) { return runCommand({ "pdftotext", "-enc", "UTF-8", path, "-" }); }
 
 inline int pdfPageCount(const std::string& path)
 {
-    std::string info = runCommand("pdfinfo '" + path + "' 2>/dev/null");
+    std::string info = runCommand({ "pdfinfo", path });
     auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }

@@ -237,7 +237,7 @@ TEST(PDFContext, PagesHoldRealTextAndNoPageGivesNoBytes)
     std::string text = pdfText(dir.file("out.pdf"));
     for (const char* expected : { "- Page 1 -", "- Page 3 -", "Customer 邮编 200433" })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
-    EXPECT_NE(runCommand("pdfinfo '" + dir.file("out.pdf") + "'").find("1024 x 1448 pts"), std::string::npos);
+    EXPECT_NE(runCommand({ "pdfinfo", dir.file("out.pdf") }).find("1024 x 1448 pts"), std::string::npos);
 }
 
 TEST(PDFContext, ToFileAndUnwritableFile)
