@@ -311,7 +311,9 @@ void MasterViewController::showBackFor(int categoryId)
     m_lbcategory->setText(categoryId == 0 ? text("CATEGORY") : m_cname);
 }
 
-void MasterViewController::tagTableSelectRow(int row)
+void MasterViewController::tagTableSelectRow(int row) { selectCategoryRow(row, false); }
+
+void MasterViewController::selectCategoryRow(int row, bool reportAgain)
 {
     auto data = DataAccessManager::sharedDataModel();
     if (row >= 1 && static_cast<size_t>(row - 1) < m_dataArray.size()) {
@@ -362,7 +364,7 @@ void MasterViewController::tagTableSelectRow(int row)
     m_clickIndex = m_cid;
     m_cname = levelName.value_or(std::string());
     showBackFor(m_cid);
-    if (!unchanged)
+    if (!unchanged || reportAgain)
         post(kDisplayFourColumnNotification, Value::integer(m_clickIndex));
 }
 
@@ -410,21 +412,28 @@ void MasterViewController::selectSwitchButtonIndex(SwitchButton&, int index)
     m_currentStte = index;
     g_currentMasterState = index;
     if (index == 1) {
-        loadTagList();
         m_btnback->setHidden(true);
         m_TagsLeftView->setHidden(false);
         m_myTable->setHidden(true);
-        if (!m_tagChosen) {
+        auto tags = tagList();
+        if (tags && tags->selectRow() == -1) {
             if (m_lblTitle)
                 m_lblTitle->setText(text("TAG"));
+            readTags();
             post(kRefushRightDataNotification);
+            tags->tableView()->reloadData();
+            selectFirstTag();
+        } else if (tags) {
+            // The grid showed the categories meanwhile: it gets the chosen tag's products back.
+            tags->resetData();
         }
         m_lbcategory->setText(text("TAG"));
     } else if (index == 0) {
         m_lbcategory->setText(text("CATEGORY"));
         if (m_lblTitle)
             m_lblTitle->setText(text("CATALOG_"));
-        tagTableSelectRow(m_selectRow);
+        // The grid showed a tag's products meanwhile: the row's own come back even when it is unchanged.
+        selectCategoryRow(m_selectRow, true);
         m_TagsLeftView->setHidden(true);
         m_myTable->setHidden(false);
     }
@@ -436,13 +445,37 @@ void MasterViewController::switchTagButton()
     m_btnCatalogSwitch->setCurrentIndex(1);
 }
 
+std::shared_ptr<TagsLeftView> MasterViewController::tagList() const
+{
+    return std::dynamic_pointer_cast<TagsLeftView>(m_TagsLeftView);
+}
+
 void MasterViewController::loadTagList()
 {
-    auto tags = std::dynamic_pointer_cast<TagsLeftView>(m_TagsLeftView);
-    if (m_tagListLoaded || !tags)
+    if (!m_tagListLoaded)
+        readTags();
+}
+
+void MasterViewController::readTags()
+{
+    auto tags = tagList();
+    if (!tags)
         return;
     m_tagListLoaded = true;
     tags->setDataArray(DataAccessManager::sharedDataModel()->getAllProductTags());
+}
+
+void MasterViewController::selectFirstTag()
+{
+    auto tags = tagList();
+    if (!tags)
+        return;
+    auto table = tags->tableView();
+    if (tags->tableViewNumberOfRowsInSection(*table, 0) < 1)
+        return;
+    const auto first = NSIndexPath::indexPathForRowInSection(0, 0);
+    table->selectRowAtIndexPathAnimatedScrollPosition(first, false, UITableViewScrollPositionTop);
+    tags->tableViewDidSelectRowAtIndexPath(*table, first);
 }
 
 void MasterViewController::didSelectDelegateWithTagName(const std::vector<int>& productIds, const std::string& tagName)
@@ -453,7 +486,6 @@ void MasterViewController::didSelectDelegateWithTagName(const std::vector<int>& 
     for (int id : DataAccessManager::sharedDataModel()->getAllProductIds())
         if (wanted.count(id))
             ids.push_back(Value::integer(id));
-    m_tagChosen = true;
     g_currentMasterState = 1;
     ValueDictionary chosen;
     chosen.set(tagName, Value(std::move(ids)));
@@ -468,7 +500,10 @@ void MasterViewController::refreshData()
     auto data = DataAccessManager::sharedDataModel();
     m_selectRow = 0;
     m_clickIndex = 0;
-    m_tagChosen = false;
+    // The synchronisation may have brought or taken tags: the list is read again when next wanted.
+    if (auto tags = tagList())
+        tags->setSelectRow(-1);
+    m_tagListLoaded = false;
     m_cid = 0;
     m_btnback->setHidden(true);
     m_dataArray = data->getCategoryWithParentCategoryid(0);
@@ -478,7 +513,11 @@ void MasterViewController::refreshData()
     selectTopCell(*m_myTable);
     if (m_currentStte == 1) {
         m_lbcategory->setText(text("TAG"));
+        readTags();
         post(kRefushRightDataNotification);
+        if (auto tags = tagList())
+            tags->tableView()->reloadData();
+        selectFirstTag();
     } else {
         m_lbcategory->setText(text("CATEGORY"));
         if (m_lblTitle)

@@ -23,6 +23,7 @@
 #include <vector>
 
 class SwitchButton;
+class TagsLeftView;
 class UIButton;
 class UIImageView;
 class UILabel;
@@ -65,9 +66,12 @@ public:
     // The tag list's choice: the tag's product ids and its name.
     void didSelectDelegateWithTagName(const std::vector<int>& productIds, const std::string& tagName) override;
     void switchTagButton();
-    // Reads the tags into the tag list the first time it is wanted: it stays
-    // hidden until the pane is switched to tags, so the first showing skips it.
+    // Reads the tags into the tag list when it is wanted and was not read
+    // since the last synchronisation: it stays hidden until the pane is
+    // switched to tags, so the first showing skips it.
     void loadTagList();
+    // Chooses the tag list's first tag, as a tap on it would.
+    void selectFirstTag();
     void clickToAppearOrHiddenCategory();
     void btnbackClicked();
     void tagTableSelectRow(int row);
@@ -96,6 +100,10 @@ private:
     void slideVisibleRows(CGFloat x);
     void setCellToHighLightRow(UITableView& table, int row);
     void showBackFor(int categoryId);
+    // A category row chosen; `reportAgain` tells the grid even a choice it already has.
+    void selectCategoryRow(int row, bool reportAgain);
+    std::shared_ptr<TagsLeftView> tagList() const;
+    void readTags();
 
     std::shared_ptr<UITableView> m_myTable;
     std::shared_ptr<UIImageView> m_imgBackground;
@@ -119,6 +127,5 @@ private:
     CategoryChildren m_children;
     // Published products per category, read in one grouped count per level.
     std::unordered_map<int, int> m_leafCounts;
-    bool m_tagChosen = false;
     bool m_tagListLoaded = false;
 };

@@ -35,6 +35,7 @@
 #include "Platform/UIKit/UISearchBar.h"
 #include "Platform/UIKit/UITableView.h"
 
+#include <functional>
 #include <set>
 
 // The signed-in main screen with the catalogue tab open, on a small catalogue:
@@ -455,6 +456,143 @@ TEST_F(CatalogTabTest, AChosenTagTitlesTheGridAndListsItsProducts)
     appDriver->advance(0.5);
     EXPECT_EQ(catalogue->lblTitle()->text(), "Sale");
     EXPECT_EQ(gridNames(), (std::vector<std::string> { "Desk", "Oak chair" }));
+}
+
+// The switch to tags chooses the first tag; back from the categories the
+// grid gets the tag chosen last, under its name.
+TEST_F(CatalogTabTest, TagModeOpensOnTheFirstTagAndComesBackToTheChosenOne)
+{
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO corvelle_product_tag(tag_id,tag_name) VALUES(1,'Outdoor'),(2,'Sale')"));
+    ASSERT_TRUE(
+        db->executeUpdate("INSERT INTO corvelle_product_related_tag(product_id,tag_id) VALUES(1,2),(3,2),(4,1),(3,1)"));
+    openCatalogue();
+    auto tags = std::dynamic_pointer_cast<TagsLeftView>(catalogue->master()->tagsLeftView());
+    ASSERT_TRUE(tags);
+    const std::vector<std::string> everything { "Arc lamp", "Bench", "Desk", "Gift card", "Oak chair" };
+    const std::vector<std::string> outdoor { "Arc lamp", "Desk" };
+    const std::vector<std::string> sale { "Desk", "Oak chair" };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int chosenRow;
+        std::string title;
+        std::vector<std::string> grid;
+    } steps[] = {
+        { "first switch to tags", [&] { appDriver->tap(catalogue->master()->btnCatalogSwitch()->btnRight()); }, 0,
+            "Outdoor", outdoor },
+        { "Sale tapped", [&] { EXPECT_TRUE(appDriver->tapRow(tags->tableView(), 1)); }, 1, "Sale", sale },
+        { "back to categories", [&] { appDriver->tap(catalogue->master()->btnCatalogSwitch()->btnLeft()); }, 1,
+            text("CATALOG_"), everything },
+        { "tags again", [&] { appDriver->tap(catalogue->master()->btnCatalogSwitch()->btnRight()); }, 1, "Sale", sale },
+    };
+    for (const auto& step : steps) {
+        step.act();
+        appDriver->advance(0.5);
+        EXPECT_EQ(tags->selectRow(), step.chosenRow) << step.what;
+        EXPECT_EQ(catalogue->lblTitle()->text(), step.title) << step.what;
+        EXPECT_EQ(gridNames(), step.grid) << step.what;
+        EXPECT_TRUE(appDriver->findLabel(step.grid.front())) << step.what << ": its first tile shows";
+    }
+}
+
+// Inside a category its ALL row stays chosen while tags are browsed; back in
+// the categories the grid shows that category again, not the tag.
+TEST_F(CatalogTabTest, BackFromTagsInsideACategoryTheGridShowsThatCategoryAgain)
+{
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO corvelle_product_tag(tag_id,tag_name) VALUES(1,'Outdoor')"));
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO corvelle_product_related_tag(product_id,tag_id) VALUES(4,1)"));
+    openCatalogue();
+    ASSERT_TRUE(appDriver->tapRow(catalogue->master()->myTable(), 1));
+    appDriver->advance(1);
+    const std::vector<std::string> furniture { "Bench", "Desk", "Oak chair" };
+    ASSERT_EQ(catalogue->master()->cid(), 1);
+    ASSERT_EQ(gridNames(), furniture);
+    appDriver->tap(catalogue->master()->btnCatalogSwitch()->btnRight());
+    appDriver->advance(0.5);
+    ASSERT_EQ(gridNames(), std::vector<std::string> { "Arc lamp" });
+
+    appDriver->tap(catalogue->master()->btnCatalogSwitch()->btnLeft());
+    appDriver->advance(0.5);
+    EXPECT_EQ(catalogue->master()->selectRow(), 0);
+    EXPECT_EQ(catalogue->lblTitle()->text(), "Furniture");
+    EXPECT_EQ(gridNames(), furniture);
+}
+
+// A synchronisation that brings a tag "Clearance" (on a stool it brings too)
+// and drops "Sale" is seen when the tab shows again, in either mode.
+class CatalogTagSyncTest : public CatalogTabTest {
+protected:
+    void SetUp() override
+    {
+        CatalogTabTest::SetUp();
+        ASSERT_TRUE(
+            db->executeUpdate("INSERT INTO corvelle_product_tag(tag_id,tag_name) VALUES(1,'Outdoor'),(2,'Sale')"));
+        ASSERT_TRUE(
+            db->executeUpdate("INSERT INTO corvelle_product_related_tag(product_id,tag_id) VALUES(1,2),(3,2),(4,1)"));
+        frontDoor->replyTo(CommandCode::SyncAllTable,
+            FakeFrontDoor::envelope("200",
+                R"([[{"productID":6,"productName":"Stool","productSKU":"S-6","publish":1,"productParentList":[4],"priceID":9,"price":30,"currency":"USD"}],[],[],[],)"
+                R"([{"id":"1","tagName":"Outdoor"},{"id":"3","tagName":"Clearance"}],)"
+                R"([{"tagId":"1","productId":"4"},{"tagId":"3","productId":"6"}]])"),
+            0.5);
+        openCatalogue();
+        tags = std::dynamic_pointer_cast<TagsLeftView>(catalogue->master()->tagsLeftView());
+        ASSERT_TRUE(tags);
+    }
+
+    void switchTo(bool toTags)
+    {
+        auto toggle = catalogue->master()->btnCatalogSwitch();
+        appDriver->tap(toTags ? toggle->btnRight() : toggle->btnLeft());
+        appDriver->advance(0.5);
+    }
+
+    // The synchronisation from its tab, and back to the catalogue.
+    void synchronise()
+    {
+        appDriver->tap(bar->syncBtn());
+        appDriver->advance(0.5);
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(bar->selectedViewController());
+        auto sync
+            = navigation ? std::dynamic_pointer_cast<SyncViewController>(navigation->topViewController()) : nullptr;
+        ASSERT_TRUE(sync);
+        appDriver->tap(sync->resourceUpdateView()->btnsync());
+        appDriver->advance(1);
+        ASSERT_EQ(frontDoor->messagesFor(CommandCode::SyncAllTable).size(), 1u);
+        appDriver->tap(bar->catalogBtn());
+        appDriver->advance(1);
+    }
+
+    void expectClearanceChosen(const char* mode)
+    {
+        EXPECT_EQ(tags->sortedNames(), (std::vector<std::string> { "Clearance", "Outdoor" })) << mode;
+        EXPECT_EQ(tags->selectRow(), 0) << mode;
+        EXPECT_EQ(catalogue->lblTitle()->text(), "Clearance") << mode;
+        EXPECT_EQ(gridNames(), std::vector<std::string> { "Stool" }) << mode;
+    }
+
+    std::shared_ptr<TagsLeftView> tags;
+};
+
+TEST_F(CatalogTagSyncTest, ListingTagsTheListIsReadAgainAndItsFirstTagChosen)
+{
+    switchTo(true);
+    ASSERT_TRUE(appDriver->tapRow(tags->tableView(), 1));
+    appDriver->advance(0.5);
+    ASSERT_EQ(catalogue->lblTitle()->text(), "Sale");
+    synchronise();
+    EXPECT_FALSE(tags->isHidden());
+    expectClearanceChosen("listing tags");
+}
+
+TEST_F(CatalogTagSyncTest, ListingCategoriesTheNextSwitchToTagsReadsThemAgain)
+{
+    switchTo(true);
+    switchTo(false);
+    synchronise();
+    EXPECT_EQ(catalogue->lblTitle()->text(), text("CATALOG_"));
+    switchTo(true);
+    expectClearanceChosen("listing categories");
 }
 
 // The pane's tag list is read when it is first wanted; a tag chosen in a
