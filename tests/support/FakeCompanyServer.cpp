@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -166,6 +167,9 @@ bool FakeCompanyServer::start(int port)
 {
     if (m_server)
         return true;
+    // A larger number would be cut to another port than the one reported.
+    if (port < 0 || port > 65535)
+        return false;
     m_stopping = false;
     if (tlsCertificateFile.empty()) {
         m_server = std::make_unique<httplib::Server>();
@@ -214,7 +218,7 @@ void FakeCompanyServer::stop()
     m_server.reset();
 }
 
-bool FakeCompanyServer::loadCompany(const std::string& folder)
+bool FakeCompanyServer::loadCompany(const std::string& folder, std::string* why)
 {
     namespace fs = std::filesystem;
     auto read = [](const fs::path& path) {
@@ -223,27 +227,43 @@ bool FakeCompanyServer::loadCompany(const std::string& folder)
         bytes << in.rdbuf();
         return bytes.str();
     };
+    auto refuse = [&](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     std::error_code error;
     if (!fs::is_directory(fs::path(folder) / "content", error))
-        return false;
+        return refuse("it has no folder \"content\" of replies");
+    // Everything is read and checked before the server takes any of it.
     QDJsonParser parser;
+    std::map<std::string, Value> contents;
     for (const auto& entry : fs::directory_iterator(fs::path(folder) / "content", error)) {
         std::string command = entry.path().stem().string();
         std::replace(command.begin(), command.end(), '@', ':');
         auto content = parser.objectWithString(read(entry.path()));
         if (!content)
-            return false;
-        setContent(command, *content);
+            return refuse("content/" + entry.path().filename().string() + " is not JSON");
+        contents[command] = *content;
     }
-    if (auto accounts = parser.objectWithString(read(fs::path(folder) / "accounts.json"));
-        accounts && accounts->isDictionary()) {
-        for (const auto& [name, password] : accounts->dictionaryValue()) {
-            const std::string key = name.str();
-            auto slash = key.find('/');
-            if (slash != std::string::npos)
-                setAccount(key.substr(0, slash), key.substr(slash + 1), { password.stringValue() });
-        }
+    const fs::path accountsFile = fs::path(folder) / "accounts.json";
+    if (!fs::is_regular_file(accountsFile, error))
+        return refuse("it has no accounts.json");
+    auto accounts = parser.objectWithString(read(accountsFile));
+    if (!accounts || !accounts->isDictionary())
+        return refuse("accounts.json is not a JSON object of \"client/account\": \"password\"");
+    std::vector<std::tuple<std::string, std::string, std::string>> logins;
+    for (const auto& [name, password] : accounts->dictionaryValue()) {
+        const std::string key = name.str();
+        auto slash = key.find('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size() || !password.isString())
+            return refuse("accounts.json holds \"" + key + "\", not \"client/account\": \"password\"");
+        logins.emplace_back(key.substr(0, slash), key.substr(slash + 1), password.stringValue());
     }
+    for (auto& [command, content] : contents)
+        setContent(command, std::move(content));
+    for (const auto& [client, account, password] : logins)
+        setAccount(client, account, { password });
     fs::path files = fs::path(folder) / "files";
     for (auto it = fs::recursive_directory_iterator(files, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error)) {

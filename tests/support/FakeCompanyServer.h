@@ -146,8 +146,11 @@ public:
 
     // Takes a company written by the sample-company generator: its reply
     // contents (content/<command>.json, "@" for ":"), its accounts
-    // (accounts.json) and its files (files/<client>/<folder>/<name>).
-    bool loadCompany(const std::string& folder);
+    // (accounts.json) and its files (files/<client>/<folder>/<name>). A
+    // folder that is not such a company (no contents, a reply or the
+    // accounts that are not JSON, an account not "client/account":
+    // "password") is refused, with the reason in `why` when it is given.
+    bool loadCompany(const std::string& folder, std::string* why = nullptr);
 
     // Orders taken by uploads, by order number, with the id the server gave
     // each. An order number is the upload's key: an order sent again is

@@ -7,11 +7,13 @@
 
 #include "JSON/QDJsonParser.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -82,6 +84,33 @@ void reportReceived(const FakeCompanyServer& server, size_t& reported, size_t& f
     std::fflush(stdout);
 }
 
+int usage(const std::string& problem)
+{
+    std::fprintf(stderr,
+        "corvelle-fake-server: %s\n"
+        "usage: corvelle-fake-server [--tls CERT KEY] [PORT [FILE-ROOT]]\n"
+        "       corvelle-fake-server [--tls CERT KEY] --company DIR [PORT]\n"
+        "PORT is 0 to 65535 (0: any free port; 48080 when it is not given).\n",
+        problem.c_str());
+    return 2;
+}
+
+// A port as given on the command line: digits alone, 0 to 65535.
+std::optional<int> portOf(const std::string& text)
+{
+    if (text.empty() || text.size() > 5
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int port = std::stoi(text);
+    return port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
+
+bool isReadableFile(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && std::ifstream(path).good();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -89,8 +118,15 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     FakeCompanyServer server;
     // --tls CERT KEY first: serve HTTPS only, with that certificate (PEM,
-    // its chain after it) and key.
-    if (args.size() > 2 && args[0] == "--tls") {
+    // its chain after it) and key. Either missing is refused: the server
+    // never falls back to plain HTTP.
+    if (!args.empty() && args[0] == "--tls") {
+        if (args.size() < 3 || args[1].rfind("--", 0) == 0 || args[2].rfind("--", 0) == 0)
+            return usage("--tls needs a certificate file and a key file");
+        for (const std::string& file : { args[1], args[2] }) {
+            if (!isReadableFile(file))
+                return usage("cannot read " + file + " for --tls");
+        }
         server.tlsCertificateFile = args[1];
         server.tlsKeyFile = args[2];
         args.erase(args.begin(), args.begin() + 3);
@@ -99,23 +135,31 @@ int main(int argc, char** argv)
     auto start = [&](int port) {
         if (server.start(port))
             return true;
-        std::fprintf(stderr, "cannot serve on %s:%d%s\n", address.c_str(), port,
+        std::fprintf(stderr, "corvelle-fake-server: cannot serve on %s:%d%s\n", address.c_str(), port,
             server.scheme() == "https" ? " (or cannot use the certificate and key)" : "");
         return false;
     };
     // corvelle-fake-server [--tls CERT KEY] --company DIR [port]: serves a generated sample company.
-    if (args.size() > 1 && args[0] == "--company") {
-        if (!server.loadCompany(args[1])) {
-            std::fprintf(stderr, "cannot read the company in %s\n", args[1].c_str());
+    if (!args.empty() && args[0] == "--company") {
+        if (args.size() < 2 || args[1].rfind("--", 0) == 0)
+            return usage("--company needs the folder of a company");
+        if (args.size() > 3)
+            return usage("unexpected " + args[3]);
+        auto port = args.size() > 2 ? portOf(args[2]) : std::optional<int>(48080);
+        if (!port)
+            return usage("not a port: " + args[2]);
+        std::string why;
+        if (!server.loadCompany(args[1], &why)) {
+            std::fprintf(
+                stderr, "corvelle-fake-server: cannot read the company in %s: %s\n", args[1].c_str(), why.c_str());
             return 1;
         }
-        int port = args.size() > 2 ? std::atoi(args[2].c_str()) : 48080;
         // As a web server keeps connections, so that file downloads share them.
         server.keptConnectionRequests = 100;
         // As a company's server: a device that has not synchronised the
         // company's data yet is told at sign-in that data are waiting.
         server.setTellDevicesOfUpdates(true);
-        if (!start(port))
+        if (!start(*port))
             return 1;
         std::printf(
             "fake company server on %s:%d with the company of %s\n", address.c_str(), server.port(), args[1].c_str());
@@ -133,10 +177,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return 0;
     }
-    int port = !args.empty() ? std::atoi(args[0].c_str()) : 48080;
-    if (args.size() > 1)
+    if (!args.empty() && args[0].rfind("--", 0) == 0)
+        return usage("unknown option " + args[0]);
+    if (args.size() > 2)
+        return usage("unexpected " + args[2]);
+    auto port = !args.empty() ? portOf(args[0]) : std::optional<int>(48080);
+    if (!port)
+        return usage("not a port: " + args[0]);
+    if (args.size() > 1) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(args[1], error))
+            return usage("the file root " + args[1] + " is not a folder");
         addFiles(server, args[1]);
-    if (!start(port))
+    }
+    if (!start(*port))
         return 1;
     std::printf("fake company server on %s:%d (messages /%s/..., files /%s/images/...)\n", address.c_str(),
         server.port(), server.messagePath.c_str(), server.imagePath.c_str());

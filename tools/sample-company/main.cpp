@@ -6,6 +6,9 @@
 //       DIR/content/<command>.json   the reply contents (":" in a command is "@")
 //       DIR/accounts.json            {"<client>/<account>": "<password>"}
 //       DIR/files/<client>/<server folder>/<name>
+//       DIR/.corvelle-sample-company the files the tool wrote, one a line
+//     DIR is new, empty, or a company the tool wrote before: then only the
+//     files it wrote are replaced, and anything else in DIR stays.
 //   corvelle-sample-company --demo-archive OUT.zip --bundle BUNDLE
 //       OUT.zip holds the demo client folders "dostrevik_" and "velloran_",
 //       each a full client folder (database, images, library files, skin).
@@ -28,11 +31,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -340,21 +347,145 @@ Company makeCompany(const std::string& client, int products, const fs::path& scr
     return company;
 }
 
-bool writeCompany(const fs::path& dir, const std::string& client, const Company& company)
+// ---- The company folder ----
+
+// The list of what the tool wrote into a company folder. Only what it names
+// is ever replaced or removed: a folder may hold other things of the user's.
+constexpr const char* kWrittenList = ".corvelle-sample-company";
+
+// A client id is a folder of the company: one name, not a way out of it.
+bool isFolderName(const std::string& name)
 {
-    bool ok = true;
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(),
+        [](char c) { return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// A listed name that stays inside the company folder.
+bool staysInside(const fs::path& relative)
+{
+    if (relative.empty() || !relative.is_relative())
+        return false;
+    return std::none_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; });
+}
+
+// What the tool wrote into `dir` before, from its list; nothing for a new or
+// empty folder. A folder that holds other things and no list is not the
+// tool's to write into.
+std::optional<std::set<std::string>> earlierFiles(const fs::path& dir, std::string& why)
+{
+    std::error_code error;
+    auto status = fs::status(dir, error);
+    if (!fs::exists(status))
+        return std::set<std::string>();
+    if (!fs::is_directory(status)) {
+        why = dir.string() + " is not a folder";
+        return std::nullopt;
+    }
+    fs::path list = dir / kWrittenList;
+    if (!fs::is_regular_file(list, error)) {
+        if (fs::is_empty(dir, error) && !error)
+            return std::set<std::string>();
+        why = dir.string()
+            + (error ? " cannot be read: " + error.message()
+                     : " holds files this tool did not write; give a new or empty folder, or a company it wrote");
+        return std::nullopt;
+    }
+    std::set<std::string> files;
+    std::ifstream in(list);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#' && staysInside(fs::path(line)))
+            files.insert(line);
+    }
+    return files;
+}
+
+bool writeList(const fs::path& dir, const std::set<std::string>& files)
+{
+    std::string text = "# The files corvelle-sample-company wrote here: the only ones it replaces or removes.\n";
+    for (const auto& file : files)
+        text += file + "\n";
+    return writeFile(dir / kWrittenList, text);
+}
+
+// Writes the company into `dir`, replacing what the tool wrote there before
+// and nothing else.
+bool writeCompany(
+    const fs::path& dir, const std::string& client, const Company& company, const std::set<std::string>& earlier)
+{
+    std::vector<std::pair<std::string, const std::string*>> files;
+    std::list<std::string> texts;
     for (const auto& [command, content] : company.contents) {
         std::string name = command;
-        for (char& c : name) {
-            if (c == ':')
-                c = '@';
+        std::replace(name.begin(), name.end(), ':', '@');
+        auto json = QDJsonWriter().stringWithObject(content);
+        if (!json) {
+            std::fprintf(
+                stderr, "corvelle-sample-company: the reply to %s cannot be written as JSON\n", command.c_str());
+            return false;
         }
-        ok = writeFile(dir / "content" / (name + ".json"), QDJsonWriter().stringWithObject(content).value_or("")) && ok;
+        texts.push_back(*json);
+        files.emplace_back("content/" + name + ".json", &texts.back());
     }
-    ok = writeFile(dir / "accounts.json", "{\"" + client + "/sales1\":\"secret\"}") && ok;
+    auto accounts = QDJsonWriter().stringWithObject(object({ { client + "/sales1", "secret" } }));
+    if (!accounts) {
+        std::fprintf(stderr, "corvelle-sample-company: the account of %s cannot be written as JSON\n", client.c_str());
+        return false;
+    }
+    texts.push_back(*accounts);
+    files.emplace_back("accounts.json", &texts.back());
     for (const auto& file : company.files)
-        ok = writeFile(dir / "files" / client / file.folder / file.name, file.bytes) && ok;
-    return ok;
+        files.emplace_back((fs::path("files") / client / file.folder / file.name).string(), &file.bytes);
+
+    std::set<std::string> now;
+    for (const auto& file : files)
+        now.insert(file.first);
+    // Listed first with the earlier ones: a run cut short leaves a folder the next run may still replace.
+    std::set<std::string> both = earlier;
+    both.insert(now.begin(), now.end());
+    if (!writeList(dir, both)) {
+        std::fprintf(stderr, "corvelle-sample-company: cannot write into %s\n", dir.string().c_str());
+        return false;
+    }
+    for (const auto& [name, bytes] : files) {
+        if (!writeFile(dir / name, *bytes)) {
+            std::fprintf(stderr, "corvelle-sample-company: cannot write %s\n", (dir / name).string().c_str());
+            return false;
+        }
+    }
+    // What an earlier run wrote and this one did not (a larger catalogue, another client) goes, with the
+    // folders it leaves empty.
+    for (const auto& name : earlier) {
+        if (now.count(name))
+            continue;
+        std::error_code error;
+        fs::path path = dir / name;
+        if (!fs::is_directory(fs::symlink_status(path, error)))
+            fs::remove(path, error);
+        for (fs::path folder = path.parent_path(); folder != dir && folder.has_relative_path();
+             folder = folder.parent_path()) {
+            if (!fs::is_empty(folder, error) || error || !fs::remove(folder, error))
+                break;
+        }
+    }
+    if (!writeList(dir, now)) {
+        std::fprintf(stderr, "corvelle-sample-company: cannot write into %s\n", dir.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// A private scratch folder of the run's, under the system's temporary folder.
+std::optional<fs::path> makeScratch(const char* stem)
+{
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / (std::string(stem) + "-XXXXXX")).string();
+    if (error || !::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "corvelle-sample-company: cannot make a scratch folder in the temporary folder\n");
+        return std::nullopt;
+    }
+    return fs::path(pattern);
 }
 
 // ---- The demo archive ----
@@ -462,8 +593,10 @@ bool writeDemoClient(const fs::path& documents, const std::string& client, const
 
 bool writeDemoArchive(const fs::path& out, const fs::path& bundle)
 {
-    fs::path scratch = fs::temp_directory_path() / ("corvelle-demo-" + std::to_string(::getpid()));
-    fs::remove_all(scratch);
+    auto made = makeScratch("corvelle-demo");
+    if (!made)
+        return false;
+    const fs::path scratch = *made;
     fs::path home = scratch / "home";
     fs::create_directories(home / "Documents");
     AppEnvironment::setHomeDirectory(home.string());
@@ -494,40 +627,84 @@ bool writeDemoArchive(const fs::path& out, const fs::path& bundle)
 
 }  // namespace
 
+namespace {
+
+int usage(const std::string& problem)
+{
+    if (!problem.empty())
+        std::fprintf(stderr, "corvelle-sample-company: %s\n", problem.c_str());
+    std::fprintf(stderr,
+        "usage: corvelle-sample-company --company DIR [--products N] [--client ID]\n"
+        "       corvelle-sample-company --demo-archive OUT.zip --bundle BUNDLE\n");
+    return 2;
+}
+
+int writeCompanyFolder(std::string folder, const std::string& client, int products)
+{
+    // "company/" names the folder "company".
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const fs::path dir = folder;
+    std::string why;
+    auto earlier = earlierFiles(dir, why);
+    if (!earlier) {
+        std::fprintf(stderr, "corvelle-sample-company: %s\n", why.c_str());
+        return 1;
+    }
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error || !fs::is_directory(dir, error)) {
+        std::fprintf(stderr, "corvelle-sample-company: cannot make the folder %s: %s\n", dir.string().c_str(),
+            error ? error.message().c_str() : "it is not a folder");
+        return 1;
+    }
+    auto scratch = makeScratch("corvelle-sample-company");
+    if (!scratch)
+        return 1;
+    bool ok = writeCompany(dir, client, makeCompany(client, products, *scratch), *earlier);
+    fs::remove_all(*scratch, error);
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    std::string company, demo, bundle, client = "ACME";
+    int products = 300;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usage(option + " needs a value");
+        const std::string value = argv[i + 1];
+        if (option == "--company") {
+            company = value;
+        } else if (option == "--demo-archive") {
+            demo = value;
+        } else if (option == "--bundle") {
+            bundle = value;
+        } else if (option == "--client") {
+            client = value;
+        } else if (option == "--products") {
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || errno || n < 1 || n > 1000000)
+                return usage("--products takes a number of products from 1 to 1000000, not \"" + value + "\"");
+            products = static_cast<int>(n);
+        } else {
+            return usage("unknown option " + option);
+        }
+    }
+    if (company.empty() == demo.empty() || (!demo.empty() && bundle.empty()))
+        return usage("");
+    if (!isFolderName(client))
+        return usage("the client id \"" + client + "\" is not a folder name (no \"/\", \"..\" or control characters)");
+    if (!company.empty())
+        return writeCompanyFolder(company, client, products);
     // The demo clients are written by the session and the data layer as the
     // application assembles them (the data layer learns from the session who
     // is signed in).
     Composition::installScreens();
-    std::string company, demo, bundle, client = "ACME";
-    int products = 300;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--company")
-            company = argv[i + 1];
-        else if (option == "--demo-archive")
-            demo = argv[i + 1];
-        else if (option == "--bundle")
-            bundle = argv[i + 1];
-        else if (option == "--client")
-            client = argv[i + 1];
-        else if (option == "--products")
-            products = std::atoi(argv[i + 1]);
-    }
-    if (company.empty() == demo.empty() || (!demo.empty() && bundle.empty())) {
-        std::fprintf(stderr,
-            "usage: corvelle-sample-company --company DIR [--products N] [--client ID]\n"
-            "       corvelle-sample-company --demo-archive OUT.zip --bundle BUNDLE\n");
-        return 2;
-    }
-    if (!company.empty()) {
-        fs::path scratch = fs::path(company).parent_path() / (fs::path(company).filename().string() + ".scratch");
-        fs::create_directories(scratch);
-        fs::remove_all(company);
-        bool ok = writeCompany(company, client, makeCompany(client, products, scratch));
-        fs::remove_all(scratch);
-        return ok ? 0 : 1;
-    }
     return writeDemoArchive(demo, bundle) ? 0 : 1;
 }
