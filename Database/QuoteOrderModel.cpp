@@ -749,14 +749,15 @@ QuoteOrderModel::HistoryRow QuoteOrderModel::storeHistoryOrder(const Value& orde
         return HistoryRow::Refused;
     }
     // Only orders the server has taken may be replaced: an order not yet
-    // uploaded, or one whose server id never came back, holds the
-    // salesperson's own work, which history must not overwrite.
+    // uploaded holds the salesperson's own work, which history must not
+    // overwrite. An uploaded order is final on the device whatever its id (an
+    // upgrade turns the server's ids negative, and an id may never have come
+    // back): history is how the server's later changes reach it.
     auto isServersCopy = [&](const char* where, const Value& key) {
-        auto rs
-            = db->executeQuery(std::string("SELECT order_id, uploaded FROM corvelle_quote_order WHERE ") + where, key);
+        auto rs = db->executeQuery(std::string("SELECT uploaded FROM corvelle_quote_order WHERE ") + where, key);
         bool servers = true;
         while (rs && rs->next())
-            servers = servers && rs->intForColumn("order_id") > 0 && rs->boolForColumn("uploaded");
+            servers = servers && rs->boolForColumn("uploaded");
         return servers;
     };
     const Value& number = order["order_number"];

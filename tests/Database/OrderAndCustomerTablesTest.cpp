@@ -199,17 +199,13 @@ TEST_F(OrderTables, HistoryReplacesTheLocalOrderAndItsLines)
 }
 
 // History writes only server orders over server copies: the device's own
-// orders (not yet taken, or taken without an id back) keep every edit.
+// orders, not yet taken, keep every edit.
 TEST_F(OrderTables, HistoryLeavesTheDevicesOwnOrdersAlone)
 {
     auto m = dam();
     auto unsent = order("Ann", { line(1, 1), line(2, 2) });
     unsent->number = "sales01_9";
     ASSERT_EQ(m->saveQuoteOrder(unsent), -1);
-    auto idNeverCame = order("Bob", { line(3, 3) });
-    idNeverCame->number = "sales01_8";
-    ASSERT_EQ(m->saveQuoteOrder(idNeverCame), -2);
-    m->setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_8"));
     ASSERT_TRUE(db()->executeUpdate("insert into corvelle_quote_order (order_id, order_number, customer_name, "
                                     "uploaded) values (1400, 'sales01_7', 'Cy', 0)"));
     const std::string before = scalar("select group_concat(order_id || ':' || order_number || ':' || customer_name || "
@@ -224,7 +220,6 @@ TEST_F(OrderTables, HistoryLeavesTheDevicesOwnOrdersAlone)
     };
     const Case orders[] = {
         { "number of an order not yet taken", Value(1200), "sales01_9" },
-        { "number of an order whose id never came", Value(1300), "sales01_8" },
         { "id of a row not yet taken", Value(1400), "sales01_new" },
         { "a local id", Value(-1), "sales01_other" },
         { "id 0", Value(0), "sales01_other" },
@@ -257,6 +252,55 @@ TEST_F(OrderTables, HistoryLeavesTheDevicesOwnOrdersAlone)
         Value::dictionary({ { "order_id", Value(1500) }, { "product_id", Value(9) } })));
     EXPECT_EQ(scalar("select uploaded from corvelle_quote_order where order_id = 1500"), "1");
     EXPECT_EQ(lineIds(*m, 1500).size(), 1u);
+}
+
+// An order the server has taken is final on the device: whatever id it holds
+// (the server's, the server's turned negative by an upgrade, or the local one
+// when the server's id never came back), the history copy replaces it and
+// its lines.
+TEST_F(OrderTables, HistoryReplacesEveryOrderTheServerHasTaken)
+{
+    struct Case {
+        const char* name;
+        int serverIdBack;  // 0: the upload's answer named no id
+        bool upgraded;
+        int storedId;
+    };
+    const Case cases[] = {
+        { "server id", 1200, false, 1200 },
+        { "server id turned negative by an upgrade", 1200, true, -1200 },
+        { "no id back", 0, false, -1 },
+        { "no id back, then an upgrade", 0, true, -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = dam();
+        ASSERT_TRUE(db()->executeUpdate("delete from corvelle_quote_order"));
+        ASSERT_TRUE(db()->executeUpdate("delete from corvelle_quote_order_item"));
+        auto sent = order("Ann", { line(1, 1), line(2, 2) });
+        sent->number = "sales01_9";
+        ASSERT_EQ(m->saveQuoteOrder(sent), -1);
+        std::vector<std::pair<std::string, int>> ids;
+        if (c.serverIdBack != 0)
+            ids.emplace_back("sales01_9", c.serverIdBack);
+        ASSERT_EQ(m->storeUploadAnswer({ "sales01_9" }, ids), SaveResult::Kind::Saved);
+        if (c.upgraded)
+            m->updateVersion();
+        ASSERT_EQ(
+            scalar("select order_id || ':' || uploaded from corvelle_quote_order"), std::to_string(c.storedId) + ":1");
+        ASSERT_EQ(lineIds(*m, c.storedId).size(), 2u);
+
+        const Value history = Value::dictionary({ { "order_id", Value(1300) }, { "order_number", Value("sales01_9") },
+            { "customer_name", Value("Ann") }, { "order_status", Value(3) } });
+        const Value serverLine = Value::dictionary({ { "order_id", Value(1300) }, { "product_quantity", Value(5) } });
+        ASSERT_EQ(m->saveOrderHistory({ history }, { serverLine }), SaveResult::Kind::Saved);
+        EXPECT_EQ(scalar("select group_concat(order_id || ':' || order_status || ':' || uploaded) from "
+                         "corvelle_quote_order"),
+            "1300:3:1");
+        EXPECT_TRUE(lineIds(*m, c.storedId).empty()) << "the old copy's lines go with it";
+        EXPECT_EQ(scalar("select group_concat(product_quantity) from corvelle_quote_order_item"), "5");
+        EXPECT_EQ(lineIds(*m, 1300).size(), 1u);
+    }
 }
 
 TEST_F(OrderTables, SignatureIsBound)

@@ -227,4 +227,47 @@ TEST_F(OrderUploadRoad, HistoryLeavesOrdersNotYetSentAsTheyAre)
     EXPECT_EQ(lines(serverId), 1);
 }
 
+// An upgrade turns the ids the server gave negative; the orders sent before
+// it are still the server's, and its history copy, lines and all, replaces them.
+TEST_F(OrderUploadRoad, HistoryRefreshesAnOrderSentBeforeAnUpgrade)
+{
+    ScopedManualClock clock;
+    const int local = storedOrder("sales1_1", "Ann");
+    store->startUploadQuoteOrder(local);
+    ASSERT_TRUE(waitForUploads(1));
+    ASSERT_EQ(recorder->uploads.back(), "200");
+    const int serverId = server.takenOrders().at("sales1_1");
+    ASSERT_GT(serverId, 0);
+
+    DataAccessManager::sharedDataModel()->updateVersion();
+    ASSERT_EQ(row("sales1_1"), std::to_string(-serverId) + ":Ann:1");
+    ASSERT_EQ(lines(-serverId), 1);
+
+    // The server changed the order's status and its lines since.
+    auto line = [&](int quantity) {
+        return Value::dictionary({ { "order_id", Value(serverId) }, { "product_quantity", Value(quantity) } });
+    };
+    server.setContent(FakeCompanyServer::kOrderHistory,
+        Value::dictionary({ { "orders",
+                                Value::array({ Value::dictionary({ { "order_id", Value(serverId) },
+                                    { "order_number", Value("sales1_1") }, { "customer_name", Value("Ann") },
+                                    { "order_status", Value(3) }, { "cdate", Value("01/02/2026 10:00:00") } }) }) },
+            { "items", Value::array({ line(5), line(7) }) } }));
+    store->getLastTenOrderHistory();
+    ASSERT_TRUE(pumpMainRunLoopUntil([&] { return !recorder->histories.empty(); }, 30));
+    EXPECT_EQ(recorder->histories, std::vector<std::string> { "200" });
+
+    EXPECT_EQ(row("sales1_1"), std::to_string(serverId) + ":Ann:1");
+    EXPECT_EQ(SQLDatabase::sharedDataBase()->intForQuery(
+                  "select order_status from corvelle_quote_order where order_number = 'sales1_1'"),
+        3);
+    EXPECT_EQ(lines(-serverId), 0) << "the old copy's lines go with it";
+    EXPECT_EQ(SQLDatabase::sharedDataBase()
+                  ->stringForQuery("select group_concat(product_quantity) from (select product_quantity from "
+                                   "corvelle_quote_order_item where order_id = ? order by product_quantity)",
+                      serverId)
+                  .value_or("<none>"),
+        "5,7");
+}
+
 }  // namespace
