@@ -25,6 +25,13 @@ protected:
         EXPECT_TRUE(reader.openWithFlags(SQLITE_OPEN_READONLY));
         return reader.longForQuery(sql);
     }
+    // The same, for an answer that is a text.
+    std::string committedText(const std::string& sql)
+    {
+        SQLDatabase reader(DataAccessManager::dataFilePath());
+        EXPECT_TRUE(reader.openWithFlags(SQLITE_OPEN_READONLY));
+        return reader.stringForQuery(sql).value_or("<null>");
+    }
 
     void refuseInsertsInto(const std::string& table)
     {
@@ -369,17 +376,20 @@ TEST_F(WholeSaves, ADefaultRefusedPartWayKeepsTheOldOne)
             return std::string(c.key) == "id" ? m->updateAddressToDefaultIndexId(-1, id)
                                               : m->updateContactToDefaultContact(-1, id);
         };
-        const std::string defaults
-            = std::string("select group_concat(") + c.key + ") from " + c.table + " where isDefault = 1";
+        // Every default, as a list: two defaults must not read as the first.
+        const std::string defaults = std::string("select group_concat(") + c.key + ") from (select " + c.key + " from "
+            + c.table + " where isDefault = 1 order by " + c.key + ")";
         ASSERT_TRUE(choose(-1));
-        ASSERT_EQ(committed(defaults), -1);
+        ASSERT_EQ(committedText(defaults), "-1");
         ASSERT_TRUE(db()->executeUpdate(std::string("create temp trigger refuse_default before update of isDefault on ")
             + c.table + " when new.isDefault = 1 begin select raise(abort, 'refused'); end"));
         EXPECT_EQ(choose(-2), SaveResult::Kind::Failed);
-        EXPECT_EQ(committed(defaults), -1) << "the old default is kept";
+        EXPECT_EQ(committedText(defaults), "-1") << "the old default is kept";
         ASSERT_TRUE(db()->executeUpdate("drop trigger refuse_default"));
         EXPECT_EQ(choose(-2), SaveResult::Kind::Saved);
-        EXPECT_EQ(committed(defaults), -2);
+        EXPECT_EQ(committedText(defaults), "-2");
+        EXPECT_EQ(choose(-1), SaveResult::Kind::Saved);
+        EXPECT_EQ(committedText(defaults), "-1") << "choosing again moves the one default";
     }
 }
 

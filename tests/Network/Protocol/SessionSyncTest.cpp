@@ -239,13 +239,18 @@ TEST_F(SessionRoad, FullThenIncrementalSynchronisation)
     ASSERT_FALSE(syncDelegate->progress_.empty());
     EXPECT_FLOAT_EQ(syncDelegate->progress_.back().value, 1.0f);
 
-    // Second run: changes only, and every image is already there. One new
-    // library file comes with the changes.
-    server.setContent(std::string(FakeCompanyServer::kSyncFile) + FakeCompanyServer::kChanges,
-        Value::array({ Value::array({ Value::dictionary({ { "id", Value("6") }, { "title", Value("Price list") },
-                           { "fileName", Value("prices.pdf") }, { "category", Value("1") }, { "type", Value("PDF") },
-                           { "publish", Value("1") } }) }),
-            Value::array(), Value::dictionary({ { "keyIDS", Value("") } }) }));
+    // Second run: changes only, and every image is already there. Two new
+    // library files come with the changes.
+    auto libraryFile = [](const char* id, const char* title, const char* name) {
+        return Value::dictionary({ { "id", Value(id) }, { "title", Value(title) }, { "fileName", Value(name) },
+            { "category", Value("1") }, { "type", Value("PDF") }, { "publish", Value("1") } });
+    };
+    auto fileChanges = [&](Value files) {
+        server.setContent(std::string(FakeCompanyServer::kSyncFile) + FakeCompanyServer::kChanges,
+            Value::array({ std::move(files), Value::array(), Value::dictionary({ { "keyIDS", Value("") } }) }));
+    };
+    fileChanges(Value::array(
+        { libraryFile("6", "Price list", "prices.pdf"), libraryFile("7", "Order form", "order-form.pdf") }));
     server.clearReceived();
     ASSERT_TRUE(synchronise());
     EXPECT_EQ(tableCommands(commands()),
@@ -258,10 +263,35 @@ TEST_F(SessionRoad, FullThenIncrementalSynchronisation)
     }
     EXPECT_EQ(syncDelegate->events,
         (std::vector<std::string> { "nothing:1", "nothing:3", "nothing:4", "customers", "finished" }));
-    // The file that arrived by the changes is marked new; the one already there is not.
-    ASSERT_TRUE(data->getFilesByFileId(6));
-    EXPECT_EQ(data->getFilesByFileId(6)->isNew, 1);
-    EXPECT_EQ(data->getFilesByFileId(5)->isNew, 0);
+    // The files that arrived by the changes are marked new; the one already there is not.
+    auto marks = [&] {
+        std::string out;
+        for (int id : { 5, 6, 7 }) {
+            auto file = data->getFilesByFileId(id);
+            out += file ? std::to_string(file->isNew) : std::string("-");
+        }
+        return out;
+    };
+    EXPECT_EQ(marks(), "011");
+
+    // Changes that bring no new file leave every mark as it was: a file that
+    // comes again keeps its own, and the others are not touched.
+    struct Run {
+        const char* what;
+        Value files;
+    };
+    const Run runs[] = {
+        { "a new file retitled", Value::array({ libraryFile("6", "Price list 2026", "prices.pdf") }) },
+        { "an old file retitled", Value::array({ libraryFile("5", "Catalogue 2026", "catalogue.pdf") }) },
+        { "no file", Value::array() },
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        fileChanges(run.files);
+        ASSERT_TRUE(synchronise());
+        EXPECT_EQ(marks(), "011");
+    }
+    EXPECT_EQ(data->getFilesByFileId(6)->title, std::optional<std::string>("Price list 2026"));
 }
 
 TEST_F(SessionRoad, AChangedPictureIsFetchedAgainAndAPictureThatIsThereIsNot)
