@@ -50,13 +50,17 @@ std::shared_ptr<NetBaseRst> decodeTables(
     return result;
 }
 
-// The same reply as decodeTables gives for the parsed text, read from the text
-// one table element at a time; nothing when the text is left to the tree.
+// The same reply as decodeTables gives for the parsed text, read from the
+// text one table element at a time; nothing when the text is left to the tree.
 // The records wait aside until the status and the content's shape are known.
+// A reply that records which groups it carried (the product reply) may end
+// after its first table; any other must hold all of them.
 template <typename Make, typename Element, typename Reply = typename std::invoke_result_t<Make>::element_type>
 std::shared_ptr<NetBaseRst> decodeTablesText(Make make, std::string_view text, size_t tables, Element element,
     bool (*extra)(Reply&, size_t, const Value&) = nullptr)
 {
+    constexpr bool mayEndEarly = requires(Reply & r) { r.groupsSent; };
+    const size_t required = mayEndEarly ? 1 : tables;
     std::shared_ptr<Reply> staged = make();
     bool extrasFit = true;
     auto read = TableReplyText::read(
@@ -69,10 +73,12 @@ std::shared_ptr<NetBaseRst> decodeTablesText(Make make, std::string_view text, s
     RequestInterfaceBase::DecodeResults(*result, head);
     if (!isSuccess(*result))
         return result;
-    if (!read->tablesShaped || !extrasFit) {
+    if (!read->tablesHeld || *read->tablesHeld < required || !extrasFit) {
         RequestInterfaceBase::DecodeMalformed(*result);
         return result;
     }
+    if constexpr (mayEndEarly)
+        staged->groupsSent = *read->tablesHeld;
     RequestInterfaceBase::DecodeResults(*staged, head);
     return staged;
 }

@@ -7,6 +7,7 @@
 #include "Network/Protocol/ProtocolRecords.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 
+#include <cstddef>
 #include <vector>
 
 class SyncAllTableRst : public NetBaseRst {
@@ -22,6 +23,14 @@ public:
     std::vector<ProtocolRecords::corvelle_category_Entity> categoryTable;
     std::vector<ProtocolRecords::corvelle_tag_entity> productTagTable;
     std::vector<ProtocolRecords::corvelle_product_related_tag_Entity> productRelateTagTable;
+
+    // The reply's groups, in the order the content holds them.
+    enum class Group : size_t { Products, Categories, AttributeFields, RelatedFiles, Tags, TagLinks, Count };
+    // How many of the groups the reply carried. A reply may end after any of
+    // them; the groups it left out were not sent, and what is stored of them
+    // stands (the tag tables, above all, which a reply replaces whole).
+    size_t groupsSent = static_cast<size_t>(Group::Count);
+    bool sent(Group group) const { return static_cast<size_t>(group) < groupsSent; }
 };
 
 class SyncIconTableRst : public NetBaseRst {

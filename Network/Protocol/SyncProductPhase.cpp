@@ -177,7 +177,9 @@ void SyncModel::storeProductRecords(SyncAllTableRst& reply, bool whole, bool& sa
     store(
         reply.productAttributeTable, [&](const auto& list) { return data->saveToDatabaseProductAttribute(list); },
         "Error on ProductAttribute sync!");
-    if (whole) {
+    using Group = SyncAllTableRst::Group;
+    // A group the reply did not carry keeps what is stored of it.
+    if (whole && reply.sent(Group::AttributeFields)) {
         store(
             reply.fieldsAttributeTable,
             [&](const auto& list) { return data->saveToDatabaseFieldsProductAttribute(list); },
@@ -207,18 +209,27 @@ void SyncModel::storeProductRecords(SyncAllTableRst& reply, bool whole, bool& sa
         changedImages += names;
     if (!whole)
         return;
-    store(
-        reply.categoryTable, [&](const auto& list) { return data->saveToDatabaseCategory(list); },
-        "Error on category sync!");
-    store(
-        reply.productRelatedFilesTable, [&](const auto& list) { return data->saveToDatabaseProductRelatedFile(list); },
-        "Error on productRelatedFilesTable sync!");
-    store(
-        reply.productTagTable, [&](const auto& list) { return data->saveToDatabaseProductTag(list); },
-        "Error on productTagTable sync!");
-    store(
-        reply.productRelateTagTable, [&](const auto& list) { return data->saveToDatabaseProductRelatedTag(list); },
-        "Error on productRelateTagTable sync!");
+    if (reply.sent(Group::Categories)) {
+        store(
+            reply.categoryTable, [&](const auto& list) { return data->saveToDatabaseCategory(list); },
+            "Error on category sync!");
+    }
+    if (reply.sent(Group::RelatedFiles)) {
+        store(
+            reply.productRelatedFilesTable,
+            [&](const auto& list) { return data->saveToDatabaseProductRelatedFile(list); },
+            "Error on productRelatedFilesTable sync!");
+    }
+    if (reply.sent(Group::Tags)) {
+        store(
+            reply.productTagTable, [&](const auto& list) { return data->saveToDatabaseProductTag(list); },
+            "Error on productTagTable sync!");
+    }
+    if (reply.sent(Group::TagLinks)) {
+        store(
+            reply.productRelateTagTable, [&](const auto& list) { return data->saveToDatabaseProductRelatedTag(list); },
+            "Error on productRelateTagTable sync!");
+    }
 }
 
 void SyncModel::deleteChangedImages(const std::string& changedImages)

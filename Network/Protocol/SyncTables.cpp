@@ -4,6 +4,8 @@
 #include "Network/Protocol/ReplyRecord.h"
 #include "Platform/Foundation/NSString.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace ReplyFields;
@@ -25,6 +27,18 @@ namespace {
                 return false;
         }
         return true;
+    }
+
+    // How many of its first `tables` elements `content` holds, at least
+    // `required`, each an array; nothing for a content of any other shape.
+    std::optional<size_t> tablesHeld(const Value* content, size_t required, size_t tables)
+    {
+        if (!content || !content->isArray())
+            return std::nullopt;
+        const size_t held = std::min(content->count(), tables);
+        if (held < required || !hasTables(content, held))
+            return std::nullopt;
+        return held;
     }
 
     // Table `index` of a content `hasTables` accepted.
@@ -136,11 +150,14 @@ corvelle_customer_contact_entity readContact(const Value& c, bool emptyWhenMissi
 
 bool readProducts(SyncAllTableRst& r, Value* content)
 {
-    // Products, categories, attribute fields, related files, tags, tag links.
-    if (!hasTables(content, kProductTables))
+    // Products, categories, attribute fields, related files, tags, tag links;
+    // the product list at least.
+    const std::optional<size_t> held = tablesHeld(content, 1, kProductTables);
+    if (!held)
         return false;
     reserveProducts(r, (*content)[size_t(0)]);
-    takeTables(r, *content, kProductTables, readProductElement);
+    takeTables(r, *content, *held, readProductElement);
+    r.groupsSent = *held;
     return true;
 }
 

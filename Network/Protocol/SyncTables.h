@@ -5,7 +5,10 @@
 // content of any other shape (not an array, a table missing or not an array)
 // is refused whole, since the tables it would give are replaced by what it
 // holds: an empty tag list would empty the tags, and the group would count as
-// synchronised. Elements of a table that are not objects are skipped.
+// synchronised. The product reply alone may end early, after its product
+// list: the reply records which groups it carried, and those it did not
+// carry are left as stored. Elements of a table that are not objects are
+// skipped.
 
 #include "Network/Protocol/SyncCommands.h"
 #include "Platform/Foundation/Value.h"
@@ -36,7 +39,7 @@ bool readCustomers(SyncCustomerTableRst& reply, Value* content);
 // table's place in the content, `index` an element's place in the content
 // past the tables. The tables' counts, and whether an element past them is of
 // the right kind (false otherwise: the content is refused whole).
-inline constexpr size_t kProductTables = 6;
+inline constexpr size_t kProductTables = static_cast<size_t>(SyncAllTableRst::Group::Count);
 inline constexpr size_t kLibraryFileTables = 2;
 inline constexpr size_t kCustomerTables = 4;
 void readProductElement(SyncAllTableRst& reply, size_t table, const Value& element);

@@ -2,6 +2,8 @@
 
 #include "JSON/QDJsonParser.h"
 
+#include <algorithm>
+
 namespace TableReplyText {
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
         {
         }
 
-        bool shaped() const { return m_shaped; }
+        std::optional<size_t> held() const { return m_held; }
 
         bool readsElementwise(size_t index) override { return index < m_tables; }
 
@@ -43,14 +45,18 @@ namespace {
             return true;
         }
 
-        void ended(size_t count) override { m_shaped = m_allTables && count >= m_tables; }
+        void ended(size_t count) override
+        {
+            if (m_allTables)
+                m_held = std::min(count, m_tables);
+        }
 
     private:
         const size_t m_tables;
         const Sink& m_element;
         const Sink& m_extra;
         bool m_allTables = true;
-        bool m_shaped = false;
+        std::optional<size_t> m_held;
     };
 
 }  // namespace
@@ -70,7 +76,7 @@ std::optional<Read> read(std::string_view text, size_t tables, const Sink& eleme
     // A content that is not an array stays among the members: it has no tables.
     object->remove("content");
     out.head = std::move(*object);
-    out.tablesShaped = reader.shaped();
+    out.tablesHeld = reader.held();
     return out;
 }
 

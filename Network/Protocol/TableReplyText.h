@@ -21,8 +21,9 @@ namespace TableReplyText {
 struct Read {
     // The reply's members but "content": what the status is read from.
     Value head;
-    // Whether "content" is an array whose first `tables` elements are arrays.
-    bool tablesShaped = false;
+    // How many of its first `tables` elements "content" holds, when it is an
+    // array and those it holds are arrays; nothing otherwise.
+    std::optional<size_t> tablesHeld;
 };
 
 using Sink = std::function<void(size_t index, const Value& element)>;

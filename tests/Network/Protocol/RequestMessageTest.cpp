@@ -552,7 +552,8 @@ TEST(SyncReplies, ATakenReplyGivesTheSameTablesAndASharedTreeStaysWhole)
 
 // A "200" whose content is not the tables' shape would store nothing, or
 // clear what a table reply replaces whole; it is the protocol error "115",
-// with no tables at all.
+// with no tables at all. A product reply may end after any of its groups,
+// and says how many it carried.
 TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
 {
     ProtocolTestServices services;
@@ -563,6 +564,7 @@ TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
         std::function<std::shared_ptr<NetBaseRst>(const std::optional<Value>&)> decode;
         std::string content;
         bool wellShaped;
+        size_t productGroups = 6;
     } cases[] = {
         { "products whole", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
             "[" + product + ",[],[],[]," + tag + ",[]]", true },
@@ -571,9 +573,12 @@ TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
         { "products as an object", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); }, R"({"a":[]})",
             false },
         { "products only", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); }, "[" + product + "]",
-            false },
+            true, 1 },
         { "products without tags", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
-            "[" + product + ",[],[],[]]", false },
+            "[" + product + ",[],[],[]]", true, 4 },
+        { "products without the tag links", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
+            "[" + product + ",[],[],[]," + tag + "]", true, 5 },
+        { "no product list", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); }, "[]", false },
         { "fields an object", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
             "[" + product + R"(,[],{"x":1},[],)" + tag + ",[]]", false },
         { "tag links null", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
@@ -602,10 +607,13 @@ TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
         EXPECT_EQ(result->status, c.wellShaped ? "200" : "115");
         EXPECT_EQ(result->message, c.wellShaped ? "Done" : "No status");
         size_t records = 0;
-        if (auto p = std::dynamic_pointer_cast<SyncAllTableRst>(result))
+        if (auto p = std::dynamic_pointer_cast<SyncAllTableRst>(result)) {
             records = p->productTable.size() + p->imagesTable.size() + p->productTagTable.size()
                 + p->productPriceTable.size();
-        else if (auto i = std::dynamic_pointer_cast<SyncIconTableRst>(result))
+            if (c.wellShaped) {
+                EXPECT_EQ(p->groupsSent, c.productGroups);
+            }
+        } else if (auto i = std::dynamic_pointer_cast<SyncIconTableRst>(result))
             records = i->iconTable.size();
         else if (auto f = std::dynamic_pointer_cast<SyncFileTableRst>(result))
             records = f->libFileTable.size();

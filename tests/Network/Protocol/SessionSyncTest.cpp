@@ -458,8 +458,6 @@ TEST_F(SessionRoad, ATableReplyOfTheWrongShapeBreaksTheRunAndChangesNothing)
         { "products as an object", FakeCompanyServer::kSyncProduct, "ProductSynced", Value::dictionary() },
         { "products as a text", FakeCompanyServer::kSyncProduct, "ProductSynced", Value("") },
         { "products without tables", FakeCompanyServer::kSyncProduct, "ProductSynced", Value::array() },
-        { "products without the tag tables", FakeCompanyServer::kSyncProduct, "ProductSynced",
-            Value::array({ emptyTable, emptyTable, emptyTable, emptyTable }) },
         { "product tags as an object", FakeCompanyServer::kSyncProduct, "ProductSynced",
             Value::array({ emptyTable, emptyTable, emptyTable, emptyTable, Value::dictionary(), emptyTable }) },
         { "products null", FakeCompanyServer::kSyncProduct, "ProductSynced", Value() },
@@ -497,6 +495,74 @@ TEST_F(SessionRoad, ATableReplyOfTheWrongShapeBreaksTheRunAndChangesNothing)
     }
     ASSERT_TRUE(synchronise());
     EXPECT_EQ(counts(), before);
+}
+
+// A product reply may end after any of its groups, down to the product list
+// alone; the groups it did not carry keep what is stored of them, in a full
+// run as in a run of changes, and the group counts as synchronised.
+TEST_F(SessionRoad, AProductReplyThatEndsEarlyKeepsTheGroupsItDidNotCarry)
+{
+    ScopedManualClock clock;
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(synchronise());
+    auto data = DataAccessManager::sharedDataModel();
+    auto db = SQLDatabase::sharedDataBase();
+    auto groups = [&] {
+        std::string out;
+        for (const char* table : { "corvelle_category", "corvelle_product_tag", "corvelle_product_related_tag",
+                 "corvelle_product_related_file" })
+            out += std::to_string(db->intForQuery(std::string("select count(*) from ") + table)) + ",";
+        return out;
+    };
+    ASSERT_TRUE(db->executeUpdate("insert into corvelle_product_related_file (product_id, product_sku, file_id) "
+                                  "values (1, 'CH-1', 5)"));
+    const std::string before = groups();
+    ASSERT_EQ(before, "1,1,1,1,");
+
+    const Value full = server.content(FakeCompanyServer::kSyncProduct);
+    auto renamed = [&](const char* name) {
+        Value product = full[size_t(0)][size_t(0)];
+        product.set("productName", Value(name));
+        return Value::array({ product });
+    };
+    const Value emptyTable = Value::array();
+    const struct {
+        const char* what;
+        bool whole;
+        Value content;
+        const char* name;
+    } cases[] = {
+        { "full, the product list alone", true, Value::array({ renamed("Oak chair II") }), "Oak chair II" },
+        { "changes, the product list alone", false, Value::array({ renamed("Oak chair III") }), "Oak chair III" },
+        { "full, up to the related files", true,
+            Value::array({ renamed("Oak chair IV"), emptyTable, emptyTable, full[size_t(3)] }), "Oak chair IV" },
+        { "changes, up to the tags", false,
+            Value::array({ renamed("Oak chair V"), emptyTable, emptyTable, emptyTable, full[size_t(4)] }),
+            "Oak chair V" },
+    };
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setContent(FakeCompanyServer::kSyncProduct, c.content);
+        server.setContent(std::string(FakeCompanyServer::kSyncProduct) + FakeCompanyServer::kChanges, c.content);
+        if (c.whole)
+            defaults->removeObjectForKey("ACME-ProductSynced");
+        server.clearReceived();
+        syncDelegate->events.clear();
+        ASSERT_TRUE(synchronise());
+        EXPECT_TRUE(syncDelegate->has("finished"));
+        std::string isFull;
+        for (const auto& r : server.received()) {
+            if (r.command == "syncData:product")
+                isFull = r.parameters["isFull"].stringValue();
+        }
+        EXPECT_EQ(isFull, c.whole ? "true" : "false");
+        auto chair = data->getProductByProductId(1);
+        ASSERT_TRUE(chair);
+        EXPECT_EQ(chair->product_name, std::optional<std::string>(c.name));
+        EXPECT_EQ(groups(), before);
+        EXPECT_EQ(stringDefault("ACME-ProductSynced"), "synced");
+    }
 }
 
 TEST_F(SessionRoad, WithNoModuleOnTheRunFinishesAtOnce)

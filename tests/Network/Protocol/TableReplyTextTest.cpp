@@ -63,6 +63,7 @@ std::string describe(const std::shared_ptr<NetBaseRst>& reply)
         describeAll(out, "categories", p->categoryTable);
         describeAll(out, "tags", p->productTagTable);
         describeAll(out, "tag links", p->productRelateTagTable);
+        out << "groups sent " << p->groupsSent << '\n';
     } else if (auto f = std::dynamic_pointer_cast<SyncFileTableRst>(reply)) {
         describeAll(out, "files", f->libFileTable);
         describeAll(out, "categories", f->libCategoryTable);
@@ -137,6 +138,9 @@ TEST(TableReplyText, EveryTextGivesTheReplyTheParsedTreeGives)
         { "no results", products, R"({"content":)" + kProducts + "}", true },
         { "empty object", products, "{}", true },
         { "too few tables", products, R"({"content":[[{"productID":1}],[]],)" + kResults + "}", true },
+        { "the product list alone", products, R"({"content":[[{"productID":1}]],)" + kResults + "}", true },
+        { "tables up to the tags", products, R"({"content":[[{"productID":1}],[],[],[],[{"id":1}]],)" + kResults + "}",
+            true },
         { "a table an object", products, R"({"content":[[{"productID":1}],[],{"a":1},[],[],[]],)" + kResults + "}",
             true },
         { "a table a text", products, R"({"content":[[{"productID":1}],[],"x",[],[],[]],)" + kResults + "}", true },
