@@ -538,21 +538,27 @@ std::string QuoteOrderViewController::getNewAddressValues() const
     if (!m_quoteOrder)
         return std::string();
     const QuoteOrderEntity& order = *m_quoteOrder;
+    // Only the parts given are joined, so a missing part leaves no separator behind.
     std::string address;
+    auto add = [&address](const std::string& part, const char* separator) {
+        if (!address.empty())
+            address += separator;
+        address += part;
+    };
     if (isChinese()) {
         for (const auto* part : { &order.state, &order.city, &order.customerAddress }) {
             if (!isBlank(*part))
-                address += stringWithFormat("%@ ", **part);
+                add(**part, " ");
         }
         if (!isBlank(order.zip_code))
-            address += stringWithFormat("邮编 %@", *order.zip_code);
+            add(stringWithFormat("邮编 %@", *order.zip_code), " ");
     } else {
         for (const auto* part : { &order.customerAddress, &order.city, &order.state }) {
             if (!isBlank(*part))
-                address += stringWithFormat("%@, ", **part);
+                add(**part, ", ");
         }
         if (!isBlank(order.zip_code))
-            address += stringWithFormat("Zip Code %@", *order.zip_code);
+            add(stringWithFormat("Zip Code %@", *order.zip_code), ", ");
     }
     return address;
 }

@@ -296,8 +296,15 @@ TEST_F(QuoteOrderViewControllerTest, TheAddressIsComposedInTheInterfaceLanguage)
     const Case cases[] = {
         { 0, "12 Quay Street", "Portsmouth", "Hampshire", "PO1 3AB",
             "12 Quay Street, Portsmouth, Hampshire, Zip Code PO1 3AB" },
-        { 0, " ", "Portsmouth", std::nullopt, "", "Portsmouth, " },
+        { 0, " ", "Portsmouth", std::nullopt, "", "Portsmouth" },
+        { 0, std::nullopt, "Oslo", std::nullopt, std::nullopt, "Oslo" },
+        { 0, "", "Oslo", "Viken", std::nullopt, "Oslo, Viken" },
+        { 0, "12 Quay Street", std::nullopt, std::nullopt, " ", "12 Quay Street" },
+        { 0, std::nullopt, std::nullopt, std::nullopt, "0150", "Zip Code 0150" },
+        { 0, " ", " ", " ", " ", "" },
         { 2, "人民路 8 号", "杭州", "浙江", "310000", "浙江 杭州 人民路 8 号 邮编 310000" },
+        { 2, std::nullopt, "杭州", std::nullopt, "", "杭州" },
+        { 2, std::nullopt, std::nullopt, std::nullopt, "310000", "邮编 310000" },
         { 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "" },
     };
     for (const Case& c : cases) {
@@ -324,7 +331,7 @@ TEST_F(QuoteOrderViewControllerTest, ANewCustomersAddressIsTypedInThePopUpAndSto
     tapOutsideThePopover();
     EXPECT_FALSE(driver->findView(QuoteOrderViewController::kAddressEditorTag));
     EXPECT_EQ(editor->quoteOrder()->customerAddress, std::optional<std::string>("3 Dock Road"));
-    EXPECT_EQ(address()->text(), "3 Dock Road, ");
+    EXPECT_EQ(address()->text(), "3 Dock Road");
 
     ASSERT_TRUE(driver->tapButton(text("SAVE")));
     auto alert = driver->visibleAlert();
