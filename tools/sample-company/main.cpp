@@ -1,6 +1,7 @@
 // Writes the sample company the fake company server serves, and the demo
 // archive of the application bundle. Everything is made from fixed rules, so
-// two runs give the same bytes.
+// two runs give the same bytes. The library's clip is made by the ffmpeg
+// tool; its document, pictures and PDFs are written here.
 //
 //   corvelle-sample-company --company DIR [--products N] [--client ID]
 //       DIR/content/<command>.json   the reply contents (":" in a command is "@")
@@ -27,6 +28,9 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "PDFFixtures.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -34,6 +38,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -148,6 +153,196 @@ std::string zipOf(const fs::path& scratch, const std::vector<std::pair<std::stri
     return bytes;
 }
 
+// ---- The library's clip and document ----
+
+// Runs a program to its end, its output and errors into `log`; whether it ended well.
+bool runTool(const std::vector<std::string>& command, const fs::path& log)
+{
+    std::vector<std::string> arguments = command;
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        writeFile(log, std::string(argv[0]) + ": " + std::strerror(spawned) + "\n");
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Media {
+    std::string clip;  // an MP4 file
+    std::string clipLength;  // "mm:ss"
+};
+
+// The showroom clip: three seconds of moving colour bars under a 440 Hz tone,
+// H.264 and AAC in MP4, as a phone or camera would give. The encoder is asked
+// for the same bytes on every run.
+std::optional<Media> makeMedia(const fs::path& scratch)
+{
+    constexpr int kSeconds = 3;
+    fs::path clip = scratch / "showroom.mp4";
+    fs::path log = scratch / "ffmpeg.log";
+    if (!runTool({ "ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25",
+                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", std::to_string(kSeconds),
+                     "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k",
+                     "-movflags", "+faststart", "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
+                     "-flags:a", "+bitexact", clip.string() },
+            log)) {
+        std::fprintf(stderr, "corvelle-sample-company: the ffmpeg tool could not make the showroom clip:\n%s",
+            readFile(log).c_str());
+        return std::nullopt;
+    }
+    Media media { readFile(clip), padded(kSeconds / 60, 2) + ":" + padded(kSeconds % 60, 2) };
+    fs::remove(clip);
+    fs::remove(log);
+    return media;
+}
+
+// Megabytes, as the library's records give a file's size: two decimals, and
+// never 0 for a file that holds something.
+std::string megabytes(size_t bytes)
+{
+    double size = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    if (bytes > 0)
+        size = std::max(size, 0.01);
+    char out[32];
+    std::snprintf(out, sizeof out, "%.2f", size);
+    return out;
+}
+
+std::string xmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The order form, a word-processing document of the usual parts (content
+// types, relationships, styles, properties and the body): a title, the
+// order's particulars, a table of lines to fill in and the two signatures.
+std::string orderForm(const fs::path& scratch)
+{
+    const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    auto paragraph = [](const std::string& words, const std::string& properties = "") {
+        return "<w:p>" + (properties.empty() ? "" : "<w:pPr>" + properties + "</w:pPr>")
+            + "<w:r><w:t xml:space=\"preserve\">" + xmlEscaped(words) + "</w:t></w:r></w:p>";
+    };
+    auto cell = [](const std::string& words, int width, bool heading = false) {
+        std::string run = "<w:r>" + std::string(heading ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">"
+            + xmlEscaped(words) + "</w:t></w:r>";
+        return "<w:tc><w:tcPr><w:tcW w:w=\"" + text(width) + "\" w:type=\"dxa\"/></w:tcPr><w:p>" + run
+            + "</w:p></w:tc>";
+    };
+    auto table = [](const std::vector<int>& widths, const std::string& rows) {
+        std::string grid;
+        for (int width : widths)
+            grid += "<w:gridCol w:w=\"" + text(width) + "\"/>";
+        std::string border = "w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"404040\"";
+        return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders><w:top " + border + "/><w:left "
+            + border + "/><w:bottom " + border + "/><w:right " + border + "/><w:insideH " + border + "/><w:insideV "
+            + border + "/></w:tblBorders></w:tblPr><w:tblGrid>" + grid + "</w:tblGrid>" + rows + "</w:tbl>";
+    };
+
+    std::string particulars;
+    for (const char* label : { "Customer", "Customer number", "Delivery address", "Order date", "Salesperson" })
+        particulars += "<w:tr>" + cell(label, 3000, true) + cell("", 6000) + "</w:tr>";
+    const std::vector<int> lineWidths = { 3400, 1600, 1200, 1400, 1400 };
+    std::string lines = "<w:tr><w:trPr><w:tblHeader/></w:trPr>";
+    int column = 0;
+    for (const char* heading : { "Product", "SKU", "Quantity", "Unit price", "Amount" })
+        lines += cell(heading, lineWidths[size_t(column++)], true);
+    lines += "</w:tr>";
+    for (int row = 0; row < 12; ++row) {
+        lines += "<w:tr>";
+        for (int width : lineWidths)
+            lines += cell("", width);
+        lines += "</w:tr>";
+    }
+    lines += "<w:tr>" + cell("", 3400) + cell("", 1600) + cell("", 1200) + cell("Total", 1400, true) + cell("", 1400)
+        + "</w:tr>";
+
+    std::string body = paragraph("Order form", "<w:pStyle w:val=\"Title\"/>")
+        + paragraph("Please fill in one form for each delivery address and return it signed to your salesperson.")
+        + table({ 3000, 6000 }, particulars) + paragraph("") + table(lineWidths, lines)
+        + paragraph("Prices are in the currency of the price list. Delivery within four weeks of the signed order.")
+        + paragraph("") + paragraph("Signed for the customer: ______________________    Date: ____________")
+        + paragraph("") + paragraph("Signed for the company: _______________________    Date: ____________");
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const std::string document = declaration + "<w:document xmlns:w=\"" + w + "\"><w:body>" + body
+        + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1134\" w:right=\"1134\" "
+          "w:bottom=\"1134\" w:left=\"1134\" w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr>"
+          "</w:body></w:document>";
+    const std::string styles = declaration + "<w:styles xmlns:w=\"" + w
+        + "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Liberation Sans\" w:hAnsi=\"Liberation "
+          "Sans\" w:cs=\"Liberation Sans\"/><w:sz w:val=\"21\"/><w:lang w:val=\"en-GB\"/></w:rPr></w:rPrDefault>"
+          "<w:pPrDefault><w:pPr><w:spacing w:after=\"120\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+          "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+          "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/>"
+          "<w:pPr><w:spacing w:after=\"240\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"44\"/></w:rPr></w:style>"
+          "</w:styles>";
+    const std::string packageRelations = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const std::string officeRelations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    return zipOf(scratch,
+        { { "[Content_Types].xml",
+              declaration
+                  + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                    "<Default Extension=\"rels\" "
+                    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                    "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                    "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+                    "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+                    "<Override PartName=\"/docProps/core.xml\" "
+                    "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+                    "</Types>" },
+            { "_rels/.rels",
+                declaration + "<Relationships xmlns=\"" + packageRelations + "\">" + "<Relationship Id=\"rId1\" Type=\""
+                    + officeRelations
+                    + "/officeDocument\" Target=\"word/document.xml\"/>"
+                      "<Relationship Id=\"rId2\" "
+                      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+                      "Target=\"docProps/core.xml\"/></Relationships>" },
+            { "docProps/core.xml",
+                declaration
+                    + "<cp:coreProperties "
+                      "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Order form</dc:title>"
+                      "<dc:language>en-GB</dc:language></cp:coreProperties>" },
+            { "word/_rels/document.xml.rels",
+                declaration + "<Relationships xmlns=\"" + packageRelations + "\"><Relationship Id=\"rId1\" Type=\""
+                    + officeRelations + "/styles\" Target=\"styles.xml\"/></Relationships>" },
+            { "word/document.xml", document }, { "word/styles.xml", styles } });
+}
+
 // ---- The company ----
 
 struct Company {
@@ -196,7 +391,7 @@ Value productRecord(int id, bool withImages)
     return product;
 }
 
-Company makeCompany(const std::string& client, int products, const fs::path& scratch)
+Company makeCompany(const std::string& client, int products, const fs::path& scratch, const Media& media)
 {
     Company company;
     Value productList = Value::array();
@@ -226,27 +421,42 @@ Company makeCompany(const std::string& client, int products, const fs::path& scr
     company.contents["syncData:product:changes"]
         = Value::array({ Value::array(), Value::array(), Value::array(), relatedFiles, tags, tagLinks });
 
+    // The library: real files the viewers open, each record saying its
+    // format, its true size and, for the clip, its length.
+    fs::path pdf = scratch / "catalogue.pdf";
+    PDFFixtures::writeReaderDocument(pdf.string());
+    std::string catalogue = readFile(pdf);
+    PDFFixtures::writeReaderDocument(pdf.string(), "open", "owner");
+    std::string priceList = readFile(pdf);
+    fs::remove(pdf);
+    fs::remove(pdf.string() + ".base.pdf");
     struct LibraryFile {
         int id;
         const char* title;
         const char* name;
         const char* type;
+        const char* format;
         const char* folder;
         int category;
+        std::string bytes;
+        std::string duration;
     };
     const LibraryFile library[] = {
-        { 1, "Catalogue", "catalogue.pdf", "PDF", "library/pdf", 1 },
-        { 2, "Price list (protected)", "pricelist.pdf", "PDF", "library/pdf", 1 },
-        { 3, "Showroom tour", "showroom.mp4", "VEDIO", "library/vedio", 2 },
-        { 4, "Order form", "orderform.docx", "WORD", "library/word", 3 },
+        { 1, "Catalogue", "catalogue.pdf", "PDF", "PDF", "library/pdf", 1, catalogue, "" },
+        { 2, "Price list (protected)", "pricelist.pdf", "PDF", "PDF", "library/pdf", 1, priceList, "" },
+        { 3, "Showroom tour", "showroom.mp4", "VEDIO", "MP4", "library/vedio", 2, media.clip, media.clipLength },
+        { 4, "Order form", "orderform.docx", "WORD", "DOCX", "library/word", 3, orderForm(scratch), "" },
     };
     Value libraryFiles = Value::array();
     for (const auto& f : library) {
+        std::string info = std::string(f.format) + "/" + megabytes(f.bytes.size()) + " M";
+        if (!f.duration.empty())
+            info += "," + f.duration;
         libraryFiles.append(object({ { "id", text(f.id) }, { "title", f.title }, { "fileName", f.name },
             { "category", text(f.category) }, { "type", f.type }, { "date", "2014-05-0" + text(f.id) + " 09:00:00" },
             { "description", std::string("The ") + f.title }, { "ordering", text(f.id) }, { "publish", "1" },
-            { "coverImage", "cover" + text(f.id) + ".png" },
-            { "info", std::string(f.type) + (f.id == 3 ? ",00:42" : "") } }));
+            { "coverImage", "cover" + text(f.id) + ".png" }, { "info", info } }));
+        company.files.push_back({ f.folder, f.name, f.bytes });
     }
     Value libraryCategories
         = Value::array({ object({ { "cateID", "1" }, { "cateName", "Brochures" }, { "cateOrdering", "1" },
@@ -292,7 +502,7 @@ Company makeCompany(const std::string& client, int products, const fs::path& scr
     company.contents["syncData:customer:changes"]
         = Value::array({ Value::array(), Value::array(), Value::array(), Value::array() });
 
-    // Files: two pictures per product (a few colours, so the bytes are shared), covers, documents, skin.
+    // Files: two pictures per product (a few colours, so the bytes are shared), covers, skin.
     std::vector<std::string> fulls, thumbs;
     for (int c = 0; c < 8; ++c) {
         fulls.push_back(png(320, 220, static_cast<uint8_t>(40 + c * 25), static_cast<uint8_t>(200 - c * 20), 160));
@@ -306,35 +516,6 @@ Company makeCompany(const std::string& client, int products, const fs::path& scr
     for (const auto& f : library)
         company.files.push_back({ "library/cover_image", "cover" + text(f.id) + ".png",
             png(200, 260, 90, static_cast<uint8_t>(60 * f.id), 200) });
-    fs::path pdf = scratch / "catalogue.pdf";
-    PDFFixtures::writeReaderDocument(pdf.string());
-    company.files.push_back({ "library/pdf", "catalogue.pdf", readFile(pdf) });
-    PDFFixtures::writeReaderDocument(pdf.string(), "open", "owner");
-    company.files.push_back({ "library/pdf", "pricelist.pdf", readFile(pdf) });
-    fs::remove(pdf);
-    fs::remove(pdf.string() + ".base.pdf");
-    // The leading boxes of an MP4 file; enough to be told from other files by its type.
-    std::string movie = std::string("\0\0\0\x18"
-                                    "ftypmp42\0\0\0\0mp42isom",
-                            24)
-        + std::string("\0\0\0\x08"
-                      "free",
-            8)
-        + std::string("\0\0\0\x10"
-                      "mdat",
-            8)
-        + std::string(8, '\x11');
-    company.files.push_back({ "library/vedio", "showroom.mp4", movie });
-    company.files.push_back({ "library/word", "orderform.docx",
-        zipOf(scratch,
-            { { "[Content_Types].xml",
-                  "<?xml version=\"1.0\"?><Types "
-                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>" },
-                { "word/document.xml",
-                    "<?xml version=\"1.0\"?><w:document "
-                    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                    "<w:body><w:p><w:r><w:t>Order form</w:t></w:r></w:p></w:body></w:document>" } }) });
     company.files.push_back({ "", "SkinImages.zip",
         // Bars and backgrounds are plain: they are stretched over whole
         // screens and under titles, where a band would cross the letters.
@@ -505,9 +686,9 @@ const char* localFolder(const std::string& serverFolder)
     return nullptr;
 }
 
-bool writeDemoClient(const fs::path& documents, const std::string& client, const fs::path& scratch)
+bool writeDemoClient(const fs::path& documents, const std::string& client, const fs::path& scratch, const Media& media)
 {
-    Company company = makeCompany(client, 40, scratch);
+    Company company = makeCompany(client, 40, scratch, media);
     LoginMode::freeInstance();
     auto session = LoginMode::sharedInstance();
     session->setClientID(client);
@@ -601,9 +782,10 @@ bool writeDemoArchive(const fs::path& out, const fs::path& bundle)
     fs::create_directories(home / "Documents");
     AppEnvironment::setHomeDirectory(home.string());
     AppEnvironment::setBundleDirectory(bundle.string());
-    bool ok = true;
+    auto media = makeMedia(scratch);
+    bool ok = media.has_value();
     for (const char* client : { LoginMode::kDemoClientFirst, LoginMode::kDemoClientSecond })
-        ok = writeDemoClient(home / "Documents", client, scratch) && ok;
+        ok = ok && writeDemoClient(home / "Documents", client, scratch, *media);
     if (ok) {
         fs::path temporary = out.string() + ".tmp";
         fs::remove(temporary);
@@ -661,7 +843,9 @@ int writeCompanyFolder(std::string folder, const std::string& client, int produc
     auto scratch = makeScratch("corvelle-sample-company");
     if (!scratch)
         return 1;
-    bool ok = writeCompany(dir, client, makeCompany(client, products, *scratch), *earlier);
+    bool ok = false;
+    if (auto media = makeMedia(*scratch))
+        ok = writeCompany(dir, client, makeCompany(client, products, *scratch, *media), *earlier);
     fs::remove_all(*scratch, error);
     return ok ? 0 : 1;
 }
