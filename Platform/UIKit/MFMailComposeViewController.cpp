@@ -173,6 +173,8 @@ void MFMailComposeViewController::loadView()
     y += 32;
     m_body = std::make_shared<UITextView>(CGRectMake(12, y, width - 24, kFormSheetHeight - y - 12));
     m_body->setText(m_message.body);
+    // The message is read in the size of the fields above it, not in a text view's smaller own.
+    m_body->setFont(m_subject->font());
     m_body->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->addSubview(m_body);
     setView(view);

@@ -254,6 +254,15 @@ std::string UIDriver::valueBesideCaption(const std::string& caption, const UITex
     return differs;
 }
 
+CGRect UIDriver::darkInkWithin(const UIView& view, CGRect area) const
+{
+    prepare(*m_window);
+    auto picture = UIViewRenderToImage(*m_window);
+    if (!picture || !picture->CGImage())
+        return CGRectZero;
+    return darkInkIn(*picture->CGImage(), view.convertRectToView(area, nullptr));
+}
+
 bool UIDriver::renderToPNG(const std::string& path, const std::shared_ptr<UIView>& view) const
 {
     UIView& target = view ? *view : static_cast<UIView&>(*m_window);

@@ -79,6 +79,10 @@ public:
     // screen (within 2 points): empty when it does, else what differs. Only
     // the value's first 18 points are read, so no caret widens the measure.
     std::string valueBesideCaption(const std::string& caption, const UITextField& field) const;
+    // Where dark text is drawn inside `area` of `view` (in the view's
+    // coordinates), read from a picture of the window, in the window's
+    // coordinates: an empty rectangle when there is none.
+    CGRect darkInkWithin(const UIView& view, CGRect area) const;
 
     // Lays out and draws `view` (the window when null) into a PNG file.
     bool renderToPNG(const std::string& path, const std::shared_ptr<UIView>& view = nullptr) const;

@@ -9,6 +9,7 @@
 #include "Platform/UIKit/MailAccount.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UITextView.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -277,6 +278,21 @@ TEST_F(MailTest, EachFieldsTextStandsOnItsCaptionsLineInTheCaptionsSize)
     };
     for (const auto& [caption, field] : rows)
         EXPECT_EQ(driver->valueBesideCaption(caption, *field), "") << caption;
+}
+
+// The message's text is read and written in the size of the fields above it,
+// not in letters half as tall.
+TEST_F(MailTest, TheBodysLettersAreAsTallAsTheSubjects)
+{
+    auto mail = present("HARBOUR");
+    mail->bodyView()->setText("HARBOUR");
+    const CGRect subject = mail->subjectField()->textRectForBounds(mail->subjectField()->bounds());
+    const CGRect subjectInk = driver->darkInkWithin(*mail->subjectField(), subject);
+    const CGRect bodyInk = driver->darkInkWithin(*mail->bodyView(), CGRectMake(0, 0, 200, 60));
+    ASSERT_FALSE(CGRectIsEmpty(subjectInk));
+    ASSERT_FALSE(CGRectIsEmpty(bodyInk));
+    EXPECT_NEAR(bodyInk.size.height, subjectInk.size.height, 1);
+    EXPECT_NEAR(bodyInk.size.width, subjectInk.size.width, 4);
 }
 
 // The account comes from the settings file, the environment overriding it key
