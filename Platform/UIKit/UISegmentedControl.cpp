@@ -3,6 +3,7 @@
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGraphics.h"
+#include "Platform/UIKit/UIImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,23 @@ void UISegmentedControl::setEnabledForSegmentAtIndex(bool enabled, long index)
         m_enabled[static_cast<size_t>(index)] = enabled;
 }
 
+void UISegmentedControl::setBackgroundImageForStateBarMetrics(
+    std::shared_ptr<UIImage> image, unsigned state, UIBarMetrics metrics)
+{
+    if (image)
+        m_backgrounds[{ state, metrics }] = std::move(image);
+    else
+        m_backgrounds.erase({ state, metrics });
+    setNeedsDisplay();
+}
+
+std::shared_ptr<UIImage> UISegmentedControl::backgroundImageForStateBarMetrics(
+    unsigned state, UIBarMetrics metrics) const
+{
+    auto found = m_backgrounds.find({ state, metrics });
+    return found == m_backgrounds.end() ? nullptr : found->second;
+}
+
 long UISegmentedControl::segmentAtPoint(CGPoint p) const
 {
     CGRect b = bounds();
@@ -111,8 +129,21 @@ void UISegmentedControl::drawRect(CGRect)
     for (size_t i = 0; i < m_titles.size(); ++i) {
         CGRect r = CGRectMake(b.origin.x + w * static_cast<CGFloat>(i), b.origin.y, w, b.size.height);
         bool on = static_cast<long>(i) == m_selected;
-        (on ? tint : UIColor::whiteColor())->setFill();
-        CGContextFillRect(c, r);
+        auto normal = backgroundImageForStateBarMetrics(UIControlStateNormal, UIBarMetricsDefault);
+        auto selected = on ? backgroundImageForStateBarMetrics(UIControlStateSelected, UIBarMetricsDefault) : nullptr;
+        if (selected) {
+            selected->drawInRect(r);
+        } else if (normal) {
+            normal->drawInRect(r);
+            if (on) {
+                // Without a picture of its own the chosen segment still stands out.
+                tint->colorWithAlphaComponent(0.45f)->setFill();
+                CGContextFillRect(c, r);
+            }
+        } else {
+            (on ? tint : UIColor::whiteColor())->setFill();
+            CGContextFillRect(c, r);
+        }
         tint->setStroke();
         CGContextSetLineWidth(c, 1);
         CGContextStrokeRect(c, CGRectInset(r, 0.5f, 0.5f));

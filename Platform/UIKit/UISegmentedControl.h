@@ -3,11 +3,24 @@
 // A row of titled segments of equal width. A tap on a segment selects it and
 // sends value-changed when the selection changed (a momentary control sends
 // it each time and keeps no selection). Selecting by code sends nothing.
+// A background picture, given for a state and bar metrics, is drawn under
+// each segment in place of the plain fill: the selected segment takes the
+// selected state's picture, or the normal one under a veil of the tint.
 
 #include "Platform/UIKit/UIControl.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+class UIImage;
+
+// The bar heights a picture is meant for: a tablet's bars always use the default.
+enum UIBarMetrics {
+    UIBarMetricsDefault,
+    UIBarMetricsLandscapePhone,
+};
 
 enum UISegmentedControlStyle {
     UISegmentedControlStylePlain,
@@ -37,6 +50,11 @@ public:
     UISegmentedControlStyle segmentedControlStyle = UISegmentedControlStylePlain;
     std::shared_ptr<UIColor> tintColor;
 
+    // The picture drawn under the segments in `state` (UIControlStateNormal or
+    // UIControlStateSelected) for bars of `metrics`; null takes it away.
+    void setBackgroundImageForStateBarMetrics(std::shared_ptr<UIImage> image, unsigned state, UIBarMetrics metrics);
+    std::shared_ptr<UIImage> backgroundImageForStateBarMetrics(unsigned state, UIBarMetrics metrics) const;
+
     // The segment under a point of the bounds, or no segment.
     long segmentAtPoint(CGPoint point) const;
 
@@ -51,4 +69,5 @@ private:
     std::vector<bool> m_enabled;
     long m_selected = UISegmentedControlNoSegment;
     bool m_momentary = false;
+    std::map<std::pair<unsigned, UIBarMetrics>, std::shared_ptr<UIImage>> m_backgrounds;
 };

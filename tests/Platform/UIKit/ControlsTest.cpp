@@ -362,6 +362,42 @@ TEST_F(ControlsTest, ValueControlsChangeOnTapsAndNotByCode)
     }
 }
 
+// A segmented switch takes a picture under its segments, as a bar's buttons
+// do: the chosen segment shows it veiled by the tint, or its own picture.
+TEST_F(ControlsTest, SegmentsStandOnTheirBackgroundPictures)
+{
+    auto picture = [](CGFloat red, CGFloat green, CGFloat blue) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(10, 10), true, 1);
+        UIColor::colorWithRedGreenBlueAlpha(red, green, blue, 1)->setFill();
+        CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 10, 10));
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return image;
+    };
+    auto seg = std::make_shared<UISegmentedControl>(std::vector<std::string> { "", "" });
+    seg->setFrame(CGRectMake(0, 0, 100, 30));
+    seg->setSelectedSegmentIndex(0);
+    auto drawn = [&](size_t x) { return UIViewRenderToImage(*seg)->CGImage()->pixelAt(x, 15); };
+    const CGPixel red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, white { 255, 255, 255, 255 };
+    EXPECT_EQ(drawn(75), white);
+
+    auto normal = picture(1, 0, 0);
+    seg->setBackgroundImageForStateBarMetrics(normal, UIControlStateNormal, UIBarMetricsDefault);
+    EXPECT_EQ(seg->backgroundImageForStateBarMetrics(UIControlStateNormal, UIBarMetricsDefault), normal);
+    EXPECT_FALSE(seg->backgroundImageForStateBarMetrics(UIControlStateNormal, UIBarMetricsLandscapePhone));
+    EXPECT_EQ(drawn(75), red);
+    const CGPixel chosen = drawn(25);
+    EXPECT_NE(chosen, red);
+    EXPECT_GT(chosen.red, chosen.green) << "the picture shows through the veil";
+
+    seg->setBackgroundImageForStateBarMetrics(picture(0, 0, 1), UIControlStateSelected, UIBarMetricsDefault);
+    EXPECT_EQ(drawn(25), blue);
+    EXPECT_EQ(drawn(75), red);
+
+    seg->setBackgroundImageForStateBarMetrics(nullptr, UIControlStateNormal, UIBarMetricsDefault);
+    EXPECT_EQ(drawn(75), white);
+}
+
 TEST_F(ControlsTest, IndicatorsProgressAndToolbars)
 {
     UIActivityIndicatorView spinner(UIActivityIndicatorViewStyleGray);
