@@ -61,6 +61,8 @@ void ThumbsMainToolbar::build(const std::optional<std::string>& title)
     m_showControl->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     m_showControl->segmentedControlStyle = UISegmentedControlStyleBar;
     m_showControl->tintColor = UIColor::colorWithRedGreenBlueAlpha(96.0f / 255, 121.0f / 255, 152.0f / 255, 1);
+    if (background && PublicFunction::getDeviceVersion() >= 5.0f)
+        m_showControl->setBackgroundImageForStateBarMetrics(background, UIControlStateNormal, UIBarMetricsDefault);
     m_showControl->setSelectedSegmentIndex(0);
     const char* pictures[] = { "Pdf-Thumbs", "Pdf-Mark-Y" };
     for (int i = 0; i < 2; ++i) {

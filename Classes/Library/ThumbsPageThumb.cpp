@@ -26,8 +26,9 @@ ThumbsPageThumb::ThumbsPageThumb(CGRect frame)
     m_imageView->setContentMode(UIViewContentModeCenter);
     CGRect inset = CGRectInset(bounds(), 8, 8);
     m_maximumSize = inset.size;
+    // A portrait card in the middle of the square: three quarters of the width, an eighth of it on each side.
     CGFloat width = inset.size.width * 3 / 4;
-    m_defaultRect = CGRectMake(inset.origin.x + width / 8, inset.origin.y, width, inset.size.height);
+    m_defaultRect = CGRectMake(inset.origin.x + inset.size.width / 8, inset.origin.y, width, inset.size.height);
     m_imageView->setFrame(m_defaultRect);
 
     bool pad = UIDevice::currentDevice().userInterfaceIdiom() == UIUserInterfaceIdiomPad;

@@ -22,6 +22,12 @@
 #include "Platform/UIKit/UIPrintPanel.h"
 #include "Platform/UIKit/UISwitch.h"
 #include "Platform/UIKit/UISegmentedControl.h"
+#include "Classes/Frame/SkinManager.h"
+#include "Network/Protocol/LoginMode.h"
+#include "Platform/Foundation/NSString.h"
+#include "Platform/UIKit/UIColor.h"
+#include "Platform/UIKit/UIGraphics.h"
+#include "Platform/UIKit/UIViewRendering.h"
 
 namespace {
 
@@ -227,6 +233,63 @@ TEST_F(ReaderTest, BookmarksToggleAndTheOverviewShowsAndEditsBookmarkedPages)
     EXPECT_FALSE(reader->presentedViewController());
     EXPECT_NE(markButton->currentImage()->CGImage(), markImageY->CGImage());
     EXPECT_EQ(markButton->tag(), 0);
+}
+
+// A page's card waits in the middle of its cell, as wide as a portrait page's
+// picture would be, and the picture arriving takes its place without a jump.
+TEST_F(ReaderTest, TheOverviewsCardWaitsInTheMiddleOfItsCellWhereThePictureComes)
+{
+    for (CGFloat side : { 256.0f, 160.0f }) {
+        SCOPED_TRACE(side);
+        auto cell = std::make_shared<ThumbsPageThumb>(CGRectMake(0, 0, side, side));
+        const CGRect card = cell->backView()->frame();
+        EXPECT_FLOAT_EQ(CGRectGetMidX(card), side / 2);
+        EXPECT_FLOAT_EQ(CGRectGetMidY(card), side / 2);
+        EXPECT_EQ(cell->textLabel()->frame(), card);
+
+        // A portrait page three quarters as wide as it is tall, fitted into the cell's picture area.
+        const CGFloat tall = cell->maximumContentSize().height;
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(tall * 3 / 4, tall), true, 1);
+        auto page = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        ASSERT_TRUE(page);
+        cell->showImage(page);
+        EXPECT_EQ(cell->backView()->frame(), card);
+        cell->reuse();
+        EXPECT_EQ(cell->backView()->frame(), card);
+    }
+}
+
+// The switch between all pages and bookmarked ones stands on the company's
+// button picture, as the view button beside it does.
+TEST_F(ReaderTest, TheOverviewsSwitchStandsOnTheCompanysButtonPicture)
+{
+    LoginMode::sharedInstance()->setClientID(std::string("harbour"));
+    auto folder = SkinManager::skinFolderForClientId(std::string("harbour"));
+    ASSERT_TRUE(folder);
+    NSFileManager::defaultManager().createDirectoryAtPathWithIntermediateDirectories(*folder, true);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(34, 34), true, 1);
+    UIColor::colorWithRedGreenBlueAlpha(0, 160.0f / 255, 0, 1)->setFill();
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 34, 34));
+    auto picture = UIImagePNGRepresentation(UIGraphicsGetImageFromCurrentImageContext());
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(picture);
+    NSFileManager::defaultManager().createFileAtPathContents(
+        NSString::stringByAppendingPathComponent(*folder, "Button-default_H34.png"), *picture);
+
+    open(writePdf(PdfFixture::withPages(3)), 1);
+    driver->tap(reader->mainToolbar()->thumbsButton());
+    auto overview = std::dynamic_pointer_cast<ThumbsViewController>(reader->presentedViewController());
+    ASSERT_TRUE(overview);
+    driver->settle();
+    auto showControl = overview->mainToolbar()->showControl();
+    EXPECT_TRUE(showControl->backgroundImageForStateBarMetrics(UIControlStateNormal, UIBarMetricsDefault));
+    auto drawn = UIViewRenderToImage(*showControl);
+    ASSERT_TRUE(drawn);
+    // The bookmarked pages' segment, beside its picture: the company's green.
+    const CGPixel green { 0, 160, 0, 255 };
+    EXPECT_EQ(drawn->CGImage()->pixelAt(37, 4), green);
+    EXPECT_EQ(drawn->CGImage()->pixelAt(62, 30), green);
 }
 
 TEST_F(ReaderTest, ChoosingAThumbnailShowsThatPageAndTheOverviewsBackClosesTheReader)
