@@ -3,6 +3,8 @@
 #include "Platform/UIKit/MovieStream.h"
 
 #include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/UIKit/UIApplication.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -17,6 +19,8 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -27,6 +31,60 @@ struct ResampleCloser {
 
 // ALSA writes what goes wrong (no card, no such device) to standard error,
 // where the terminal is for people: it goes to the log, as our own lines do.
+// On a machine without a sound card the sound system looks for devices every
+// few seconds for the rest of the run and each look says the same lines
+// again: each complaint is logged the first time, and its repeats are only
+// counted, the count logged as it reaches 10, 100, 1000... and once more when
+// the application ends. The library may speak from the sound system's thread.
+class SoundComplaints {
+public:
+    static SoundComplaints& shared()
+    {
+        static auto* complaints = new SoundComplaints();
+        return *complaints;
+    }
+
+    void complain(const std::string& line)
+    {
+        bool first = false;
+        unsigned long long repeats = 0;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            // Past a few dozen different lines the library is rambling: those are counted too.
+            if (!m_heard.count(line) && m_heard.size() < kDifferentLines) {
+                m_heard.insert(line);
+                first = true;
+            } else if (++m_repeats == m_nextReport) {
+                repeats = m_repeats;
+                m_nextReport *= 10;
+            }
+        }
+        if (first)
+            NSLog("%@", line);
+        else if (repeats)
+            NSLog("Sound library: %@ repeated complaints left out of the log so far", std::to_string(repeats));
+    }
+
+    // Says how many repeats were left out in all, if any were.
+    void tellRepeats()
+    {
+        unsigned long long repeats;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            repeats = m_repeats;
+        }
+        if (repeats)
+            NSLog("Sound library: %@ repeated complaints left out of the log in all", std::to_string(repeats));
+    }
+
+private:
+    static constexpr size_t kDifferentLines = 64;
+    std::mutex m_lock;
+    std::set<std::string> m_heard;
+    unsigned long long m_repeats = 0;
+    unsigned long long m_nextReport = 10;
+};
+
 void logSoundLibraryMessage(const char* file, int line, const char* function, int, const char* format, ...)
 {
     char text[512];
@@ -34,8 +92,8 @@ void logSoundLibraryMessage(const char* file, int line, const char* function, in
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    NSLog("Sound library: %@ (%@:%d %@)", std::string(text), std::string(file ? file : "?"), line,
-        std::string(function ? function : "?"));
+    SoundComplaints::shared().complain("Sound library: " + std::string(text) + " (" + std::string(file ? file : "?")
+        + ":" + std::to_string(line) + " " + std::string(function ? function : "?") + ")");
 }
 
 // The sound system starts once, on first use, and stays for the process.
@@ -43,6 +101,9 @@ bool soundSystemReady()
 {
     static bool ready = [] {
         snd_lib_error_set_handler(logSoundLibraryMessage);
+        static const char owner = 0;
+        NSNotificationCenter::defaultCenter().addObserver(&owner, UIApplicationWillTerminateNotification,
+            [](const NSNotification&) { SoundComplaints::shared().tellRepeats(); });
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
             return true;
         NSLog("No sound: the sound system did not start (%@)", std::string(SDL_GetError()));

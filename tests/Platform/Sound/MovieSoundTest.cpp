@@ -11,15 +11,18 @@
 
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/UIKit/MPMoviePlayerController.h"
+#include "Platform/UIKit/UIApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -273,13 +276,7 @@ protected:
     {
         ::setenv("SDL_AUDIODRIVER", "alsa", 1);
         ::setenv("AUDIODEV", "corvelle-no-such-device", 1);
-        // The library may speak from the sound system's own thread.
-        std::mutex lock;
-        std::vector<std::string> logged;
-        NSLogSetCapture([&](const std::string& line) {
-            std::lock_guard<std::mutex> hold(lock);
-            logged.push_back(line);
-        });
+        captureLog();
         std::string errors = home.tmp() + "/stderr.txt";
         int terminal = ::dup(2);
         int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -296,7 +293,6 @@ protected:
         }
         ::dup2(terminal, 2);
         ::close(terminal);
-        NSLogSetCapture(nullptr);
         std::ifstream in(errors);
         std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(written.find("ALSA lib"), std::string::npos) << written;
@@ -308,11 +304,67 @@ protected:
         EXPECT_TRUE(logs("Sound library: Unknown PCM corvelle-no-such-device"));
         EXPECT_TRUE(logs("No sound: no sound device opens"));
     }
+    // Plays several movies without a device, and checks that each complaint was logged once and the
+    // repeats were counted.
+    void playRepeatedlyWithoutADevice()
+    {
+        playWithoutADevice();
+        // Each player that finds no device makes the library say so again.
+        constexpr int kOpenings = 12;
+        for (int i = 0; i < kOpenings; ++i) {
+            auto player = std::make_shared<MPMoviePlayerController>(clip);
+            player->play();
+            EXPECT_FALSE(player->playsSound());
+        }
+        UIApplication::sharedApplication()->terminate();
+        std::lock_guard<std::mutex> hold(lock);
+        std::map<std::string, int> complaints;
+        unsigned long long total = 0;
+        std::vector<unsigned long long> counted;
+        const std::string repeats = "repeated complaints left out of the log";
+        for (const auto& line : logged) {
+            unsigned long long n = 0;
+            bool count
+                = line.find(repeats) != std::string::npos && std::sscanf(line.c_str(), "Sound library: %llu", &n) == 1;
+            if (count && line.ends_with(" so far"))
+                counted.push_back(n);
+            else if (count && line.ends_with(" in all"))
+                total = n;
+            else if (line.rfind("Sound library: ", 0) == 0)
+                ++complaints[line];
+        }
+        bool devicesComplaint = false;
+        for (const auto& [line, times] : complaints) {
+            EXPECT_EQ(times, 1) << line;
+            devicesComplaint
+                = devicesComplaint || line.find("Unknown PCM corvelle-no-such-device") != std::string::npos;
+        }
+        EXPECT_TRUE(devicesComplaint);
+        // The count as it passes each power of ten, and the whole of it at the end.
+        ASSERT_FALSE(counted.empty());
+        EXPECT_EQ(counted.front(), 10u);
+        for (size_t i = 1; i < counted.size(); ++i)
+            EXPECT_EQ(counted[i], counted[i - 1] * 10);
+        EXPECT_GE(total, counted.back());
+        EXPECT_GE(total, static_cast<unsigned long long>(kOpenings));
+    }
+    // The library may speak from the sound system's own thread.
+    void captureLog()
+    {
+        NSLogSetCapture([this](const std::string& line) {
+            std::lock_guard<std::mutex> hold(lock);
+            logged.push_back(line);
+        });
+    }
     static void finish()
     {
+        NSLogSetCapture(nullptr);
         std::fprintf(stderr, "checks %s\n", ::testing::Test::HasFailure() ? "failed" : "passed");
         std::exit(::testing::Test::HasFailure() ? 1 : 0);
     }
+
+    std::mutex lock;
+    std::vector<std::string> logged;
 };
 
 TEST_F(MovieSoundDeathTest, WithoutASoundDeviceTheLibraryTellsTheLogAndTheMoviePlaysOn)
@@ -321,6 +373,20 @@ TEST_F(MovieSoundDeathTest, WithoutASoundDeviceTheLibraryTellsTheLogAndTheMovieP
     EXPECT_EXIT(
         {
             playWithoutADevice();
+            finish();
+        },
+        ::testing::ExitedWithCode(0), "checks passed");
+}
+
+// The library says the same thing again each time it looks for a device:
+// each complaint is logged once, and how many repeats followed is logged as
+// the count grows and when the application ends.
+TEST_F(MovieSoundDeathTest, ARepeatedComplaintIsLoggedOnceAndItsRepeatsAreCounted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            playRepeatedlyWithoutADevice();
             finish();
         },
         ::testing::ExitedWithCode(0), "checks passed");
