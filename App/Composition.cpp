@@ -23,6 +23,7 @@
 #include "Network/Protocol/SessionCommands.h"
 #include "Network/Protocol/SessionServices.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/UIKit/OfficeDocumentConverter.h"
 #include "Platform/UIKit/WebEnginePage.h"
 
 namespace Composition {
@@ -63,8 +64,10 @@ void installScreens(std::function<void()> beforeWelcomeScreen)
         QuoteOrderThumbnailCache::sharedInstance().forgetImagePaths();
         QuoteOrderThumbnailCache::sharedInstance().removeAllObjects();
         PdfThumbCache::sharedInstance().removeAllObjects();
-        // Pages the last client's people opened are no business of the next.
+        // Pages and documents the last client's people opened are no business of the next.
         WebEnginePage::clearCache();
+        PdfThumbCache::removeAllThumbCaches();
+        OfficeDocumentConverter::clearCache();
     };
     CorvelleAppDelegate::setClientReleases(std::move(releases));
 

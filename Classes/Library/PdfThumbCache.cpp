@@ -8,8 +8,37 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/NSFileManager.h"
+#include "Platform/Foundation/NSOperationQueue.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/UIKit/UIImage.h"
+
+#include <cctype>
+
+namespace {
+
+// A document's thumbnail folder is named by its GUID: 8-4-4-4-12 hexadecimal digits.
+bool isGUIDName(const std::string& name)
+{
+    if (name.size() != 36)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? name[i] != '-' : !std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+void removeThumbFolders(const std::string& caches)
+{
+    auto& files = NSFileManager::defaultManager();
+    if (auto names = files.contentsOfDirectoryAtPath(caches))
+        for (const auto& name : *names)
+            if (isGUIDName(name))
+                files.removeItemAtPath(caches + "/" + name);
+}
+
+}  // namespace
 
 PdfThumbCache& PdfThumbCache::sharedInstance()
 {
@@ -129,6 +158,19 @@ void PdfThumbCache::removeThumbCacheWithGUID(const std::string& guid)
     BackgroundTask::start([path = thumbCachePathForGUID(guid)](
                               const BackgroundTask&) { NSFileManager::defaultManager().removeItemAtPath(path); },
         dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0));
+}
+
+void PdfThumbCache::removeAllThumbCaches()
+{
+    auto& queues = PdfThumbQueue::sharedInstance();
+    queues.cancelAllOperations();
+    std::string caches = appCachesPath();
+    removeThumbFolders(caches);
+    // A render under way still writes its picture when it ends: the folders go
+    // again after it, and after any render a fetch under way hands over.
+    auto work = queues.workQueue();
+    queues.loadQueue()->addOperationWithBlock(
+        [work, caches] { work->addOperationWithBlock([caches] { removeThumbFolders(caches); }); });
 }
 
 void PdfThumbCache::touchThumbCacheWithGUID(const std::string& guid)

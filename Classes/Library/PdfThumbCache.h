@@ -44,6 +44,9 @@ public:
     static std::string thumbCachePathForGUID(const std::string& guid);
     static void createThumbCacheWithGUID(const std::string& guid);
     static void removeThumbCacheWithGUID(const std::string& guid);
+    // Removes every document's thumbnail folder (log-out: they show the last
+    // client's pages), cancelling the thumbnail work under way.
+    static void removeAllThumbCaches();
     static void touchThumbCacheWithGUID(const std::string& guid);
     static void purgeThumbCachesOlderThan(double interval);
 

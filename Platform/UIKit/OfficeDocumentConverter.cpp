@@ -30,6 +30,7 @@ struct OfficeDocumentConverter::Conversion::State {
     std::mutex lock;
     bool cancelled = false;
     pid_t child = -1;  // the converter's process group while it works on this conversion
+    unsigned cacheGeneration = 0;  // how many times the cache had been emptied when it began
 };
 
 namespace {
@@ -58,6 +59,20 @@ std::optional<std::string> cacheName(const std::string& path)
         return std::nullopt;
     long long modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return cachePrefix(path) + std::to_string(st.st_size) + "-" + std::to_string(modified) + ".pdf";
+}
+
+// Held while a PDF goes into the cache and while the cache is emptied; the
+// generation counts the emptyings, so that a conversion begun before one keeps nothing.
+std::mutex& cacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+unsigned& cacheGeneration()
+{
+    static unsigned generation = 0;
+    return generation;
 }
 
 std::string cacheFolder()
@@ -498,6 +513,9 @@ Outcome runConversion(
             "The document could not be converted for showing; it may be damaged or not of its kind"
                 + (said.empty() ? std::string(".") : " (" + said + ").") };
     }
+    std::lock_guard<std::mutex> keeping(cacheLock());
+    if (cacheGeneration() != state.cacheGeneration)
+        return { std::nullopt, "The conversion was cancelled." };
     fs::create_directories(folder, ec);
     std::string partial = cached + ".part";
     fs::rename(output, partial, ec);
@@ -568,6 +586,10 @@ std::shared_ptr<OfficeDocumentConverter::Conversion> OfficeDocumentConverter::co
     while (scratch.size() > 1 && scratch.back() == '/')
         scratch.pop_back();
     auto state = conversion->m_state;
+    {
+        std::lock_guard<std::mutex> hold(cacheLock());
+        state->cacheGeneration = cacheGeneration();
+    }
     dispatch_async(conversionQueue(), [path, folder, scratch, state, completion = std::move(completion)]() mutable {
         auto outcome = runConversion(path, folder, scratch, *state);
         dispatch_async(
@@ -587,3 +609,12 @@ std::shared_ptr<OfficeDocumentConverter::Conversion> OfficeDocumentConverter::co
 std::optional<pid_t> OfficeDocumentConverter::converterProcess() { return Converter::shared().process(); }
 
 void OfficeDocumentConverter::endConverter() { Converter::shared().end(); }
+
+void OfficeDocumentConverter::clearCache()
+{
+    std::string folder = cacheFolder();
+    std::lock_guard<std::mutex> hold(cacheLock());
+    ++cacheGeneration();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}

@@ -54,6 +54,10 @@ public:
     // Ends the converter, and any conversion it is working on (which then fails).
     static void endConverter();
 
+    // Removes every kept PDF (log-out: they are the last client's documents).
+    // A conversion begun before keeps nothing it makes afterwards. Main thread.
+    static void clearCache();
+
     // Longest a conversion may run before the converter is stopped.
     static constexpr int kTimeoutSeconds = 180;
 };
