@@ -76,13 +76,17 @@ void PPTLoadingViewController::viewDidLoad()
     m_shareItem = std::make_shared<UIBarButtonItem>(share);
     navigationItem()->rightBarButtonItem = m_shareItem;
 
-    m_loadingView = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyleGray);
-    m_loadingView->setFrame(CGRectMake(330, 450, 60, 60));
+    // White on the grey under the document (a grey one does not show there), in
+    // the middle of where the pages come.
+    m_loadingView = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyleWhiteLarge);
+    m_loadingView->setFrame(CGRectMake(482, 322, 60, 60));
 
     m_webView = std::make_shared<UIWebView>(CGRectMake(0, 0, 1024, 704));
     m_webView->setBackgroundColor(UIColor::scrollViewTexturedBackgroundColor());
     m_webView->scalesPageToFit = true;
     m_webView->setDelegate(std::static_pointer_cast<UIWebViewDelegate>(self()));
+    // On the screen before it loads, so that the indicator the start of the load shows lies over it.
+    view()->addSubview(m_webView);
     if (m_filePath)
         m_webView->loadRequest("file://" + *m_filePath);
 
@@ -95,7 +99,6 @@ void PPTLoadingViewController::viewDidLoad()
         title->setText(*m_fileName);
         navigationItem()->titleView = title;
     }
-    view()->addSubview(m_webView);
     if (!bViewHasLoad())
         viewAfterFirstDidLoad();
 }
@@ -113,26 +116,38 @@ void PPTLoadingViewController::updateLanguage(const std::shared_ptr<UIResponder>
         m_backButton->setTitleForState(Language::stringOrKey("BACK"), UIControlStateNormal);
 }
 
+// The indicator lies on this screen, not on the window: converting may take a
+// minute, and the bar's back button must still leave meanwhile.
 void PPTLoadingViewController::webViewDidStartLoad(UIWebView&)
 {
-    if (auto window = view()->window())
-        PublicFunction::showDialIndicatorView(window, m_loadingView);
+    if (m_failureLabel)
+        m_failureLabel->removeFromSuperview();
+    PublicFunction::showDialIndicatorView(view(), m_loadingView);
 }
 
 void PPTLoadingViewController::webViewDidFinishLoad(UIWebView&)
 {
-    if (auto window = view()->window())
-        PublicFunction::hideDialIndicatorView(window, m_loadingView);
+    PublicFunction::hideDialIndicatorView(view(), m_loadingView);
 }
 
 void PPTLoadingViewController::webViewDidFailLoadWithError(UIWebView&, const std::shared_ptr<NSError>& error)
 {
-    // The screen stays empty; the reason goes to the log so that a damaged file can be told from a missing viewer.
-    NSLog("The document %@ could not be shown: %@", m_fileName.value_or(m_filePath.value_or("")),
-        error ? error->localizedDescription() : std::string("no reason given"));
-    // The indicator always stops, with or without a window, so a failed load never leaves it spinning.
-    PublicFunction::hideDialIndicatorView(
-        view()->window() ? std::static_pointer_cast<UIView>(view()->window()) : view(), m_loadingView);
+    std::string reason = error ? error->localizedDescription() : std::string("no reason given");
+    // The log keeps the file's name, so that a damaged file can be told from a missing viewer.
+    NSLog("The document %@ could not be shown: %@", m_fileName.value_or(m_filePath.value_or("")), reason);
+    PublicFunction::hideDialIndicatorView(view(), m_loadingView);
+    // The person sees why the screen stays empty.
+    if (!m_failureLabel) {
+        m_failureLabel = std::make_shared<UILabel>(CGRectMake(112, 292, 800, 120));
+        m_failureLabel->setNumberOfLines(0);
+        m_failureLabel->setLineBreakMode(UILineBreakModeWordWrap);
+        m_failureLabel->setTextAlignment(UITextAlignmentCenter);
+        m_failureLabel->setFont(UIFont::systemFontOfSize(18));
+        m_failureLabel->setTextColor(UIColor::darkGrayColor());
+        m_failureLabel->setBackgroundColor(UIColor::whiteColor());
+    }
+    m_failureLabel->setText(reason);
+    view()->addSubview(m_failureLabel);
 }
 
 void PPTLoadingViewController::shareButton()
@@ -158,6 +173,7 @@ void PPTLoadingViewController::btnBackClick()
         m_shareSheet->dismissWithClickedButtonIndexAnimated(-1, true);
     if (m_webView)
         m_webView->stopLoading();
+    PublicFunction::hideDialIndicatorView(view(), m_loadingView);
     if (auto navigation = navigationController())
         navigation->popViewControllerAnimated(true);
 }

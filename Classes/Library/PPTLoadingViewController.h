@@ -4,9 +4,10 @@
 // files on the device: the file in a web view under a bar with back and
 // share. The share menu mails the file, prints the rendered document as page
 // pictures, or hands the file to another application. The web view shows
-// the document's pages once the office suite has converted it. Files that do
-// not convert leave the screen empty (the indicator stops, no alert; the
-// reason goes to the log); the share menu still works for them.
+// the document's pages once the office suite has converted it, an indicator
+// turning meanwhile. A file that does not convert leaves the screen empty but
+// for the reason, shown in its middle (no alert) and written to the log; the
+// share menu still works for it.
 //
 // The library pushes it on the window's root navigation controller after
 // setting the title and the path.
@@ -28,6 +29,7 @@ class UIBarButtonItem;
 class UIButton;
 class UIImage;
 class UIImageView;
+class UILabel;
 
 class PPTLoadingViewController : public BaseViewController,
                                  public UIWebViewDelegate,
@@ -68,6 +70,8 @@ public:
     const std::shared_ptr<UIActionSheet>& shareSheet() const { return m_shareSheet; }
     const std::shared_ptr<UIBarButtonItem>& shareItem() const { return m_shareItem; }
     const std::shared_ptr<UIButton>& backButton() const { return m_backButton; }
+    // Why the document is not shown, once a load failed.
+    const std::shared_ptr<UILabel>& failureLabel() const { return m_failureLabel; }
 
 private:
     std::shared_ptr<PPTLoadingViewController> self();
@@ -82,4 +86,5 @@ private:
     std::shared_ptr<UIPrintInteractionController> m_printController;
     std::shared_ptr<UIButton> m_backButton;
     std::shared_ptr<UIBarButtonItem> m_shareItem;
+    std::shared_ptr<UILabel> m_failureLabel;
 };

@@ -311,6 +311,14 @@ std::shared_ptr<UIView> UIDriver::findView(long tag) const
     return findShown<UIView>(m_window, [&](UIView& v) { return v.tag() == tag; });
 }
 
+bool UIDriver::isShown(const std::shared_ptr<UIView>& view) const
+{
+    if (!view)
+        return false;
+    prepare(*m_window);
+    return findShown<UIView>(m_window, [&](UIView& v) { return &v == view.get(); }) != nullptr;
+}
+
 bool UIDriver::tapBarButton(const std::string& title)
 {
     prepare(*m_window);

@@ -245,19 +245,24 @@ protected:
     std::shared_ptr<PPTLoadingViewController> office;
 };
 
-TEST_F(OfficeViewerTest, AnUnrenderableFileLeavesAnEmptyScreenAndSharingStillWorks)
+TEST_F(OfficeViewerTest, AnUnrenderableFileSaysWhyOnScreenAndSharingStillWorks)
 {
     std::string path = home->documents() + "/Price list.xlsx";
     open(path, "Price list");
     EXPECT_FALSE(navigation->isNavigationBarHidden());
     EXPECT_FALSE(office->loadingView()->isAnimating());
+    EXPECT_FALSE(driver->isShown(office->loadingView()));
     EXPECT_FALSE(office->webView()->isLoading());
     EXPECT_FALSE(driver->visibleAlert());
-    // Nothing is shown, and the log says why.
+    // No document, and the screen and the log say why.
     EXPECT_EQ(office->webView()->documentPageCount(), 0u);
     EXPECT_FALSE(office->webView()->contentView());
-    EXPECT_TRUE(logged("The document Price list could not be shown: The document could not be converted for showing"));
+    const std::string why = "The document could not be converted for showing";
+    ASSERT_TRUE(driver->isShown(office->failureLabel()));
+    EXPECT_EQ(office->failureLabel()->text().rfind(why, 0), 0u) << office->failureLabel()->text();
+    EXPECT_TRUE(logged("The document Price list could not be shown: " + why));
     EXPECT_FALSE(OfficeDocumentConverter::cachedPDFPath(path));
+    EXPECT_TRUE(driver->renderToPNG(UIDriver::snapshotPath("office-viewer-unconvertible.png")));
 
     SmtpSink sink;
     ASSERT_TRUE(sink.running()) << sink.error();
@@ -371,6 +376,45 @@ std::vector<std::string> pdfPageTexts(const std::string& path)
     }
     g_object_unref(document);
     return texts;
+}
+
+// Converting takes a while (up to a minute on a busy machine): the indicator
+// turns over the screen meanwhile, and the bar's back button still leaves.
+TEST_F(OfficeViewerTest, WhileADocumentConvertsTheIndicatorTurnsAndBackStillLeaves)
+{
+    auto made = officeTestDocument("docx");
+    ASSERT_FALSE(made.path.empty());
+    for (bool waits : { true, false }) {
+        SCOPED_TRACE(waits ? "waits" : "leaves");
+        std::string path = download(made, waits ? "Letter.docx" : "Other letter.docx");
+        if (!navigation) {
+            library = std::make_shared<UIViewController>();
+            navigation = UINavigationController::withRootViewController(library);
+            navigation->setNavigationBarHidden(true);
+            showRoot(navigation);
+        }
+        office = std::make_shared<PPTLoadingViewController>();
+        office->setFileName("Letter");
+        office->setFilePath(path);
+        navigation->pushViewControllerAnimated(office, true);
+        driver->advance(1);
+        ASSERT_TRUE(office->webView()->isLoading()) << "converted before it could be seen";
+        EXPECT_TRUE(office->loadingView()->isAnimating());
+        EXPECT_TRUE(driver->isShown(office->loadingView()));
+        EXPECT_FALSE(driver->isShown(office->failureLabel()));
+        if (waits) {
+            ASSERT_TRUE(pumpMainRunLoopUntil([this] { return !office->webView()->isLoading(); }, kConversionWait));
+            driver->settle();
+            EXPECT_EQ(office->webView()->documentPageCount(), made.pages);
+            EXPECT_FALSE(office->loadingView()->isAnimating());
+            EXPECT_FALSE(driver->isShown(office->loadingView()));
+            EXPECT_FALSE(driver->isShown(office->failureLabel()));
+        }
+        ASSERT_TRUE(driver->tapButton("Back"));
+        driver->advance(1);
+        EXPECT_EQ(navigation->topViewController(), library);
+        EXPECT_FALSE(driver->isShown(office->loadingView()));
+    }
 }
 
 TEST_F(OfficeViewerTest, EachKindOfOfficeDocumentIsConvertedAndShownPageByPage)
