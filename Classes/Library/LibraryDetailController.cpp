@@ -993,22 +993,10 @@ void LibraryDetailController::ReciveHttpRespondInfo(const std::shared_ptr<NetBas
         if (isSuccess(*reply))
             NSLog("request download finish success!");
         break;
-    case CommandCode::Login: {
-        auto session = LoginMode::sharedInstance();
-        auto login = std::dynamic_pointer_cast<LoginRst>(reply);
-        if (login && isSuccess(*login)) {
-            session->setLoginType(LoginMode::kLoginTypeOnline);
-            // The new session's id goes with the refresh, as after any sign-in.
-            session->setSessionId(login->sessionId);
-            if (LoginMode::isUsableClientId(login->clientId))
-                session->setClientID(login->clientId);
+    case CommandCode::Login:
+        if (LoginMode::sharedInstance()->applyReloginReply(*reply))
             requestSyncFileTable();
-        } else {
-            session->setLoginType(reply->status == std::optional<std::string>("999") ? LoginMode::kLoginTypeOffline
-                                                                                     : LoginMode::kLoginTypeNone);
-        }
         break;
-    }
     case CommandCode::SyncFileTable:
         getFileSyncTablesFinished(reply);
         break;

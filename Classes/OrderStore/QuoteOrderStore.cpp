@@ -419,25 +419,13 @@ void QuoteOrderStore::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& r
 
 void QuoteOrderStore::reloginFinished(const NetBaseRst& reply)
 {
-    auto session = LoginMode::sharedInstance();
-    if (hasStatus(reply, "200")) {
-        session->setLoginType(LoginMode::kLoginTypeOnline);
-        if (auto login = dynamic_cast<const LoginRst*>(&reply)) {
-            // The new session's ids go with the upload or history request
-            // that follows, and with every later command; a blank client id
-            // in the reply leaves the one the salesperson typed.
-            session->setSessionId(login->sessionId);
-            session->setVendorId(NSString::intValue(login->vendor_id.value_or(std::string())));
-            if (LoginMode::isUsableClientId(login->clientId))
-                session->setClientID(login->clientId);
-        }
+    if (LoginMode::sharedInstance()->applyReloginReply(reply)) {
         if (needWork_ == 1)
             getLastTenOrderHistory();
         else if (needWork_ == 2)
             requestUploadQuoteOrder(currentQuoteOrderId_);
         return;
     }
-    session->setLoginType(hasStatus(reply, "999") ? LoginMode::kLoginTypeOffline : LoginMode::kLoginTypeNone);
     auto d = delegate();
     if (!d)
         return;

@@ -545,6 +545,23 @@ void LoginMode::ReciveDownloadPercent(const std::shared_ptr<DownLoadRequestInfo>
         NSLog("the filename is %@,the percent is %f", info->fileName.value_or(std::string()), info->downloadPercent);
 }
 
+bool LoginMode::applyReloginReply(const NetBaseRst& reply)
+{
+    if (!isSuccess(reply)) {
+        m_loginType = reply.status == std::optional<std::string>("999") ? kLoginTypeOffline : kLoginTypeNone;
+        return false;
+    }
+    m_loginType = kLoginTypeOnline;
+    // The new session's ids go with the request that follows, and with every later command.
+    if (auto login = dynamic_cast<const LoginRst*>(&reply)) {
+        m_sessionId = login->sessionId;
+        m_vendorId = NSString::intValue(login->vendor_id.value_or(std::string()));
+        if (isUsableClientId(login->clientId))
+            setClientID(login->clientId);
+    }
+    return true;
+}
+
 void LoginMode::loginRespond(const std::shared_ptr<LoginRst>& reply)
 {
     // A reply without an account or a client id keeps the typed ones: a blank

@@ -101,6 +101,13 @@ public:
     int userAccess() const { return m_userAccess; }
     void setUserAccess(int v) { m_userAccess = v; }
 
+    // The reply to a silent sign-in (an upload, the order history, a synchronisation or the library's
+    // refresh that found the session offline signs in again first), applied to the session the one
+    // way: online with the reply's session, vendor and client ids (a blank client id keeps the typed
+    // one), or offline again when the server could not be reached ("999"), or signed out. True when
+    // the session is online.
+    bool applyReloginReply(const NetBaseRst& reply);
+
     // A new record of the account as the session holds it now (all but the session id).
     std::shared_ptr<LoginInfo> loginInfo() const;
 

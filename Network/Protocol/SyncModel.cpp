@@ -205,26 +205,14 @@ void SyncModel::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
         return;
     }
     switch (reply->cmdCode) {
-    case CommandCode::Login: {
-        auto session = LoginMode::sharedInstance();
-        auto login = std::dynamic_pointer_cast<LoginRst>(reply);
-        if (login && isSuccess(*login)) {
-            session->setLoginType(LoginMode::kLoginTypeOnline);
-            // The new session's ids go with every later command, as after a sign-in.
-            session->setSessionId(login->sessionId);
-            session->setVendorId(NSString::intValue(login->vendor_id.value_or(std::string())));
-            if (LoginMode::isUsableClientId(login->clientId))
-                session->setClientID(login->clientId);
+    case CommandCode::Login:
+        if (LoginMode::sharedInstance()->applyReloginReply(*reply)) {
             if (m_needWork == 1)
                 requestSync();
-        } else {
-            session->setLoginType(reply->status == std::optional<std::string>("999") ? LoginMode::kLoginTypeOffline
-                                                                                     : LoginMode::kLoginTypeNone);
-            if (m_needWork == 1)
-                breakSync(reply->message.value_or(std::string()));
+        } else if (m_needWork == 1) {
+            breakSync(reply->message.value_or(std::string()));
         }
         break;
-    }
     case CommandCode::SyncAllTable:
         getAllSyncTablesRespond(std::dynamic_pointer_cast<SyncAllTableRst>(reply));
         break;

@@ -13,14 +13,16 @@ TEST_F(LibraryRefresh, ASignInDuringTheRefreshKeepsTheNewSessionThenAsksForTheCh
     session->setLoginType(LoginMode::kLoginTypeOffline);
     session->setSessionId(std::string("S-OLD"));
     session->setPassword(std::string("secret"));
-    frontDoor->replyTo(
-        CommandCode::Login, FakeFrontDoor::envelope("200", R"({"sessionId":"S-NEW","clientId":"ACME","vendor":{}})"));
+    frontDoor->replyTo(CommandCode::Login,
+        FakeFrontDoor::envelope("200", R"({"sessionId":"S-NEW","clientId":"ACME","vendor":{"vendor_id":"77"}})"));
     auto grid = std::make_shared<LibraryDetailController>();
     grid->checkFileStatus();
     drainMainRunLoop();
     ASSERT_EQ(frontDoor->messagesFor(CommandCode::Login).size(), 1u);
     EXPECT_EQ(session->loginType(), LoginMode::kLoginTypeOnline);
     EXPECT_EQ(session->sessionId(), std::optional<std::string>("S-NEW"));
+    // The next order goes out under the vendor the server named, as after any sign-in.
+    EXPECT_EQ(session->vendorId(), 77);
     ASSERT_EQ(frontDoor->messagesFor(CommandCode::SyncFileTable).size(), 1u);
     EXPECT_EQ(frontDoor->messagesFor(CommandCode::SyncFileTable)[0].parameters["isFull"].stringValue(), "false");
     EXPECT_TRUE(SyncModel::sharedInstance()->isDownloading());
