@@ -76,6 +76,7 @@ CGImageRef CGImageCreateWithJPEGData(const Data& data);
 // decoding every pixel of a large photo. Null as for CGImageCreateWithJPEGData.
 CGImageRef CGImageCreateWithJPEGDataAtLeast(const Data& data, size_t minWidth, size_t minHeight);
 // Encoders; nullopt when the image is null or encoding fails. JPEG quality runs
-// from 0 (smallest) to 1 (best).
+// from 0 (smallest) to 1 (best); a JPEG has no alpha, so what is transparent
+// comes out white.
 std::optional<Data> CGImageCreatePNGData(const CGImageRef& image);
 std::optional<Data> CGImageCreateJPEGData(const CGImageRef& image, CGFloat quality);

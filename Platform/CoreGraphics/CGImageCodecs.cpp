@@ -270,6 +270,9 @@ std::optional<Data> CGImageCreateJPEGData(const CGImageRef& image, CGFloat quali
     err.mgr.output_message = jpegSilence;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
+    // A row laid on white, for an image with alpha; sized before the jump
+    // point so a failure does not skip it.
+    std::vector<uint32_t> flattened(image->hasAlpha() ? image->width() : 0);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         free(buffer);
@@ -285,10 +288,26 @@ std::optional<Data> CGImageCreateJPEGData(const CGImageRef& image, CGFloat quali
     int q = int(std::lround(std::clamp(double(quality), 0.0, 1.0) * 100));
     jpeg_set_quality(&cinfo, std::max(q, 1), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    // The stored colours are premultiplied, which is the image laid over black:
-    // what a format without alpha shows.
+    // A JPEG has no alpha: what is transparent is laid on white, as ink on
+    // paper. The stored colours are premultiplied, the image over black; the
+    // white a pixel lets through (255 - alpha) is added to each component.
     while (cinfo.next_scanline < cinfo.image_height) {
-        auto row = const_cast<JSAMPROW>(image->pixels().data() + size_t(cinfo.next_scanline) * image->stride());
+        const uint8_t* source = image->pixels().data() + size_t(cinfo.next_scanline) * image->stride();
+        JSAMPROW row;
+        if (image->hasAlpha()) {
+            for (size_t x = 0; x < flattened.size(); ++x) {
+                uint32_t v;
+                std::memcpy(&v, source + x * 4, 4);
+                const uint32_t white = 255 - (v >> 24);
+                const uint32_t r = std::min<uint32_t>(255, ((v >> 16) & 0xFF) + white);
+                const uint32_t g = std::min<uint32_t>(255, ((v >> 8) & 0xFF) + white);
+                const uint32_t b = std::min<uint32_t>(255, (v & 0xFF) + white);
+                flattened[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            }
+            row = reinterpret_cast<JSAMPROW>(flattened.data());
+        } else {
+            row = const_cast<JSAMPROW>(source);
+        }
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);

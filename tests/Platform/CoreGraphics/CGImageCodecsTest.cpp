@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -178,6 +179,60 @@ TEST(CGImageCodecs, AReducedJPEGDecodeIsTheSmallestScaleStillCoveringTheAskedSiz
     // A damaged picture is refused at any scale.
     Data half(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2));
     EXPECT_EQ(nullptr, CGImageCreateWithJPEGDataAtLeast(half, 64, 64));
+}
+
+// A JPEG has no alpha: a transparent picture (a signature's black strokes on
+// nothing) must come out as ink on white paper, not as one black box. Each
+// block is 16 x 16 of one native premultiplied pixel; an opaque image keeps
+// its colours whatever its unused byte holds.
+TEST(CGImageCodecs, JPEGLaysWhatIsTransparentOnWhite)
+{
+    struct Block {
+        const char* name;
+        uint32_t stored;  // native, premultiplied
+        CGPixel shown;  // after encoding and decoding
+    };
+    struct Case {
+        const char* name;
+        bool alpha;
+        std::vector<Block> blocks;
+    };
+    const Case cases[] = {
+        { "with alpha", true,
+            {
+                { "clear", 0x00000000u, { 255, 255, 255, 255 } },
+                { "black ink", 0xFF000000u, { 0, 0, 0, 255 } },
+                { "half-covered ink", 0x80000000u, { 127, 127, 127, 255 } },
+                { "half-covered red", 0x80800000u, { 255, 127, 127, 255 } },
+                { "opaque blue", 0xFF2040C0u, { 0x20, 0x40, 0xC0, 255 } },
+            } },
+        { "opaque, unused byte zero", false,
+            {
+                { "black", 0x00000000u, { 0, 0, 0, 255 } },
+                { "blue", 0x002040C0u, { 0x20, 0x40, 0xC0, 255 } },
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t side = 16, width = side * c.blocks.size();
+        Data pixels(width * side * 4);
+        for (size_t y = 0; y < side; ++y)
+            for (size_t x = 0; x < width; ++x)
+                std::memcpy(pixels.data() + (y * width + x) * 4, &c.blocks[x / side].stored, 4);
+        auto image = std::make_shared<const CGImage>(width, side, c.alpha, pixels, width * 4);
+        auto jpeg = CGImageCreateJPEGData(image, 0.9f);
+        ASSERT_TRUE(jpeg);
+        auto back = CGImageCreateWithJPEGData(*jpeg);
+        ASSERT_TRUE(back);
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            SCOPED_TRACE(c.blocks[i].name);
+            const CGPixel got = back->pixelAt(i * side + side / 2, side / 2), want = c.blocks[i].shown;
+            EXPECT_NEAR(got.red, want.red, 8);
+            EXPECT_NEAR(got.green, want.green, 8);
+            EXPECT_NEAR(got.blue, want.blue, 8);
+            EXPECT_EQ(got.alpha, 255);
+        }
+    }
 }
 
 TEST(CGImageCodecs, PNGRoundTripsWholeAndEndsAtItsLastChunk)
