@@ -42,6 +42,8 @@
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UINavigationController.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr CGRect kTableFrame { { 0, 190 }, { 1024, 442 } };
@@ -57,6 +59,18 @@ std::string withoutGrouping(const std::string& s)
 }
 
 bool isChinese() { return LanguageManager::sharedInstance()->currentLanguage() == 2; }
+
+// Gives the line table a frame. A table given its room back keeps no offset
+// past its lines: a line lifted to the top of the short table while it was
+// edited must not leave the first lines hidden once the table is tall again.
+void placeTable(UITableView& table, CGRect frame)
+{
+    table.setFrame(frame);
+    const CGPoint offset = table.contentOffset();
+    const CGFloat most = std::max(table.minimumContentOffset().y, table.maximumContentOffset().y);
+    if (offset.y > most)
+        table.setContentOffset(CGPointMake(offset.x, most));
+}
 
 // Lines read from the store may share one product record; a line gets a copy
 // of its own before anything changes it, so its change stays with it.
@@ -229,7 +243,7 @@ void QuoteOrderViewController::viewAfterFirstDidLoad()
         if (!self || !self->m_tableItems)
             return;
         auto table = self->m_tableItems;
-        UIView::animateWithDuration(0.3, [table] { table->setFrame(kTableFrame); });
+        UIView::animateWithDuration(0.3, [table] { placeTable(*table, kTableFrame); });
     });
 }
 
@@ -789,7 +803,7 @@ void QuoteOrderViewController::setFooterPlace(CGFloat barY, CGFloat tableHeight)
     auto table = m_tableItems;
     UIView::animateWithDuration(0.3, [bar, table, barY, tableHeight] {
         bar->setFrame(CGRectMake(0, barY, 1024, 50));
-        table->setFrame(CGRectMake(0, kTableFrame.origin.y, 1024, tableHeight));
+        placeTable(*table, CGRectMake(0, kTableFrame.origin.y, 1024, tableHeight));
     });
 }
 
@@ -983,7 +997,7 @@ void QuoteOrderViewController::QuoteOrderItemCellChanged(const std::shared_ptr<Q
         const long row = cell->tag() - kCellTagBase;
         const auto& changed = cell->quoteOrderItem();
         if (changed && changed->quantity != 0) {
-            m_tableItems->setFrame(kTableFrame);
+            placeTable(*m_tableItems, kTableFrame);
             if (row < static_cast<long>(m_quoteOrder->items.size())) {
                 auto& line = m_quoteOrder->items[static_cast<size_t>(row)];
                 line->quantity = changed->quantity;
@@ -996,7 +1010,7 @@ void QuoteOrderViewController::QuoteOrderItemCellChanged(const std::shared_ptr<Q
             askToDeleteLine(row);
         }
     }
-    m_tableItems->setFrame(kTableFrame);
+    placeTable(*m_tableItems, kTableFrame);
 }
 
 void QuoteOrderViewController::tapImage(long tag)
