@@ -37,6 +37,10 @@ struct LogFile {
     std::string path;
     size_t size = 0;
     size_t maxBytes = 0;
+    // The size past which the file is next moved aside: a move that fails
+    // is tried again one bound further on.
+    size_t nextMove = 0;
+    bool toldMoveFailed = false;
 };
 
 LogFile& logFile()
@@ -58,14 +62,41 @@ int openOwnerOnly(const std::string& path, int flags, std::string* error)
     return fd;
 }
 
+std::string stamp();
+std::string lineOf(const std::string& message);
+void writeAll(int fd, const std::string& text);
+
 // Moves the full file to ".1" and begins an empty one. Called under the lock.
+// When the file cannot be moved (".1" is a folder, say), it is kept and
+// appended to: beginning it afresh in place would throw away its lines.
 void rotate(LogFile& file)
 {
-    close(file.fd);
-    file.fd = -1;
-    std::rename(file.path.c_str(), (file.path + ".1").c_str());
-    file.fd = openOwnerOnly(file.path, O_TRUNC, nullptr);
-    file.size = 0;
+    const std::string older = file.path + ".1";
+    if (std::rename(file.path.c_str(), older.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        file.nextMove = file.size + file.maxBytes;
+        if (!file.toldMoveFailed) {
+            file.toldMoveFailed = true;
+            const std::string line = lineOf("the log cannot be moved to " + older + " (" + reason
+                + "): it is kept and grows on, and the move is tried again every " + std::to_string(file.maxBytes)
+                + " bytes");
+            writeAll(file.fd, line);
+            file.size += line.size();
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+        }
+        return;
+    }
+    // The file is at ".1" now: a new one begins in its place. Should that
+    // fail, the lines go on into ".1" rather than nowhere.
+    int fd = openOwnerOnly(file.path, O_TRUNC, nullptr);
+    if (fd >= 0) {
+        close(file.fd);
+        file.fd = fd;
+        file.size = 0;
+    }
+    file.nextMove = file.size + file.maxBytes;
+    file.toldMoveFailed = false;
 }
 
 std::string stamp()
@@ -80,6 +111,11 @@ std::string stamp()
     size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(buffer + n, sizeof buffer - n, ".%03d", millis);
     return buffer;
+}
+
+std::string lineOf(const std::string& message)
+{
+    return stamp() + " " + program_invocation_short_name + "[" + std::to_string(getpid()) + "] " + message + "\n";
 }
 
 void writeAll(int fd, const std::string& text)
@@ -120,17 +156,14 @@ void NSLogMessage(const std::string& message)
 
 void NSLogWriteLine(const std::string& message)
 {
-    std::string line
-        = stamp() + " " + program_invocation_short_name + "[" + std::to_string(getpid()) + "] " + message + "\n";
+    const std::string line = lineOf(message);
     std::lock_guard lock(logMutex());
     LogFile& file = logFile();
     if (file.fd >= 0) {
-        if (file.size > 0 && file.size + line.size() > file.maxBytes)
+        if (file.size > 0 && file.size + line.size() > file.nextMove)
             rotate(file);
-        if (file.fd >= 0) {
-            writeAll(file.fd, line);
-            file.size += line.size();
-        }
+        writeAll(file.fd, line);
+        file.size += line.size();
         if (!g_verbose.load(std::memory_order_relaxed))
             return;
     }
@@ -162,6 +195,8 @@ bool NSLogOpenFile(const std::string& folder, const std::string& name, size_t ma
     file.path = path;
     file.size = static_cast<size_t>(info.st_size);
     file.maxBytes = maxBytes;
+    file.nextMove = maxBytes;
+    file.toldMoveFailed = false;
     return true;
 }
 

@@ -34,7 +34,9 @@ void NSLogWriteLine(const std::string& message);
 // Opens `folder`/`name` for the log: the folder is made owner-only (0700),
 // the file owner-only (0600). Once the file would grow past `maxBytes` it is
 // moved to the same name with ".1" (replacing the one before) and a new one
-// begun, so the log never holds much more than twice that. False, with the
+// begun, so the log never holds much more than twice that. A file that
+// cannot be moved is kept and appended to (the log says so once), and the
+// move is tried again each time it has grown by `maxBytes`. False, with the
 // reason in `error`, when the file cannot be opened; the log then stays where
 // it was.
 bool NSLogOpenFile(

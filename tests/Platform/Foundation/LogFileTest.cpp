@@ -126,6 +126,48 @@ TEST_F(LogFile, AFullFileMovesAsideSoTheLogStaysBounded)
     EXPECT_EQ(lines(file).size(), 1u);
 }
 
+TEST_F(LogFile, AFileThatCannotBeMovedAsideKeepsEveryLineAndIsMovedOnceItCanBe)
+{
+    const size_t bound = 2000;
+    const std::string file = folder + "/app.log";
+    // A folder where the older file goes: the full file cannot be moved there.
+    fs::create_directories(file + ".1/inside");
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", bound));
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 200; ++i)
+        NSLog("line %03d %@", i, std::string(40, 'x'));
+    const std::string terminal = testing::internal::GetCapturedStderr();
+
+    // Every line is still there, in order, with one word of why the log grew.
+    std::vector<std::string> kept;
+    size_t told = 0;
+    for (const auto& line : lines(file)) {
+        if (line.find("cannot be moved") != std::string::npos)
+            ++told;
+        else
+            kept.push_back(line);
+    }
+    ASSERT_EQ(kept.size(), 200u);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NE(kept[i].find(stringWithFormat("line %03d ", static_cast<int>(i))), std::string::npos) << kept[i];
+    EXPECT_EQ(told, 1u) << "said once, not at every line";
+    EXPECT_NE(terminal.find("cannot be moved to " + file + ".1"), std::string::npos) << terminal;
+    EXPECT_TRUE(fs::is_directory(file + ".1"));
+
+    // Once the way is clear, the move is tried again within a bound's worth
+    // of lines, and the whole file goes aside.
+    fs::remove_all(file + ".1");
+    const size_t grown = fs::file_size(file);
+    int next = 200;
+    while (!fs::exists(file + ".1") && next < 300)
+        NSLog("line %03d %@", next++, std::string(40, 'x'));
+    ASSERT_TRUE(fs::is_regular_file(file + ".1"));
+    EXPECT_LE(static_cast<size_t>(next - 200) * 40, bound);
+    EXPECT_GE(fs::file_size(file + ".1"), grown);
+    EXPECT_EQ(lines(file).size(), 1u);
+    EXPECT_EQ(mode(file), 0600u);
+}
+
 TEST_F(LogFile, AFileThatCannotBeOpenedLeavesTheLogOnTheTerminal)
 {
     fs::create_directories(root + "/Library");
