@@ -28,7 +28,8 @@ bool fileExists(const std::string& path)
 }
 
 // The file-to-file loop shared by both directions: `step` turns one chunk
-// (and whether it is the last) into output.
+// (and whether it is the last) into output, handed to `write` as it is made;
+// false from either stops the loop (`write` has said why).
 template <typename Step>
 bool transformFile(const char* verb, const std::string& source, const std::string& destination, HTTPErrorRef* error,
     bool& ready, Step step)
@@ -51,6 +52,17 @@ bool transformFile(const char* verb, const std::string& source, const std::strin
     input->open();
     output->open();
     std::vector<uint8_t> buffer(fileChunk);
+    HTTPErrorRef writeError;
+    auto write = [&](const uint8_t* bytes, size_t length) {
+        if (length == 0 || output->write(bytes, length) >= 0)
+            return true;
+        auto e = output->streamError();
+        writeError = fileError(stringWithFormat("%s of %@ failed because we were unable to write to the "
+                                                "destination data file at %@",
+                                   verb, source, destination),
+            &e);
+        return false;
+    };
     bool finished = false;
     while (ready && !finished) {
         long n = input->read(buffer.data(), buffer.size());
@@ -65,16 +77,8 @@ bool transformFile(const char* verb, const std::string& source, const std::strin
         // closes the member, also for inputs that are an exact multiple of a chunk.
         bool last = static_cast<size_t>(n) < fileChunk;
         HTTPErrorRef stepError;
-        auto out = step(buffer.data(), static_cast<size_t>(n), last, &stepError);
-        if (stepError)
-            return report(stepError);
-        if (out && !out->empty() && output->write(out->data(), out->size()) < 0) {
-            auto e = output->streamError();
-            return report(fileError(stringWithFormat("%s of %@ failed because we were unable to write to the "
-                                                     "destination data file at %@",
-                                        verb, source, destination),
-                &e));
-        }
+        if (!step(buffer.data(), static_cast<size_t>(n), last, &stepError, write) || writeError)
+            return report(writeError ? writeError : stepError);
         finished = last;
     }
     input->close();
@@ -190,8 +194,9 @@ bool HTTPDataCompressor::compressDataFromFileToFileError(
         return false;
     }
     bool ok = transformFile("Compression", source, destination, error, c.m_streamReady,
-        [&](const uint8_t* b, size_t n, bool last, HTTPErrorRef* e) {
-            return c.compressBytesLengthErrorShouldFinish(b, n, e, last);
+        [&](const uint8_t* b, size_t n, bool last, HTTPErrorRef* e, const auto& write) {
+            auto out = c.compressBytesLengthErrorShouldFinish(b, n, e, last);
+            return !*e && (!out || write(out->data(), out->size()));
         });
     auto closeError = c.closeStream();
     if (ok && closeError) {
@@ -273,6 +278,10 @@ bool HTTPDataDecompressor::inflateBytes(const uint8_t* bytes, size_t length, con
             unsigned long long left = m_outputLimit - m_produced - produced;
             space = room(space, used, left == ULLONG_MAX ? left : left + 1);
             used = 0;
+            if (space.empty()) {
+                m_produced += produced;
+                return false;
+            }
         }
         m_zStream->next_out = space.data() + used;
         m_zStream->avail_out = static_cast<uInt>(std::min<size_t>(space.size() - used, UINT32_MAX));
@@ -308,52 +317,38 @@ std::optional<Data> HTTPDataDecompressor::uncompressBytesLengthError(
 {
     if (length == 0)
         return std::nullopt;
-    // The output gathers in blocks that double up to a ceiling and never
-    // reach more than a byte past the limit, and is joined once at the end:
-    // a small body that inflates without bound then costs about the limit,
-    // not the limit and the doubled buffer a growing copy leaves behind.
-    constexpr size_t largestBlock = 16 * 1024 * 1024;
-    std::vector<Data> blocks;
-    size_t used = 0;  // bytes in the last block
-    size_t produced = 0;
-    auto room = [&](std::span<uint8_t>, size_t filled, unsigned long long left) {
-        used = filled;
-        produced += filled;
-        if (left == 0)
-            return std::span<uint8_t> {};
-        size_t size = blocks.empty() ? std::max<size_t>(length + length / 2, 64) : blocks.back().size() * 2;
-        size = static_cast<size_t>(std::min<unsigned long long>({ size, largestBlock, left }));
-        blocks.emplace_back(size);
-        return std::span<uint8_t>(blocks.back());
-    };
-    if (!inflateBytes(bytes, length, room, error))
-        return std::nullopt;
-    if (blocks.size() == 1) {
-        blocks.front().resize(used);
-        return std::move(blocks.front());
-    }
     Data output;
-    output.reserve(produced);
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        size_t filled = i + 1 == blocks.size() ? used : blocks[i].size();
-        output.insert(output.end(), blocks[i].begin(), blocks[i].begin() + static_cast<long>(filled));
-        Data {}.swap(blocks[i]);  // each block goes as soon as it is copied
-    }
+    if (!uncompressBytesInto(bytes, length, output, error))
+        return std::nullopt;
     return output;
 }
 
 bool HTTPDataDecompressor::uncompressBytesInto(const uint8_t* bytes, size_t length, Data& output, HTTPErrorRef* error)
 {
     output.clear();
-    // Grown a step at a time: a step is zeroed before it is written, and
-    // room never handed out costs nothing.
+    // A small body that inflates without bound must cost about the limit,
+    // not the limit and a copy: the room doubles (copying what is there)
+    // only up to a ceiling, and past it goes up to the limit in one step;
+    // room never written costs no memory. It is zeroed a step at a time,
+    // just before it is written.
+    constexpr size_t doublingCeiling = 16 * 1024 * 1024;
     constexpr size_t step = 1024 * 1024;
     auto room = [&](std::span<uint8_t> last, size_t filled, unsigned long long left) {
         output.resize(output.size() - last.size() + filled);
         if (left == 0)
             return std::span<uint8_t> {};
-        size_t start = output.size();
-        output.resize(start + static_cast<size_t>(std::min<unsigned long long>(step, left)));
+        const size_t start = output.size();
+        // What may still come, and the byte that tells the limit was passed.
+        const size_t most = static_cast<size_t>(std::min<unsigned long long>(left, SIZE_MAX - start));
+        if (output.capacity() == start) {
+            size_t wanted = start == 0 ? std::max<size_t>(length + length / 2, 64) : start * 2;
+            // A limit beyond any reply (or none) is not reserved for.
+            constexpr size_t largestReservation = size_t { 1 } << 32;
+            if (wanted > doublingCeiling && most <= largestReservation)
+                wanted = start + most;
+            output.reserve(std::min(wanted, start + most));
+        }
+        output.resize(start + std::min({ output.capacity() - start, step, most }));
         return std::span<uint8_t>(output.data() + start, output.size() - start);
     };
     return inflateBytes(bytes, length, room, error);
@@ -378,7 +373,9 @@ std::optional<Data> HTTPDataDecompressor::uncompressDataError(
             *error = e;
         return std::nullopt;
     }
-    return out ? out : Data {};
+    if (!out)
+        return Data {};
+    return out;  // moved: the body may be hundreds of megabytes
 }
 
 bool HTTPDataDecompressor::uncompressDataFromFileToFileError(
@@ -392,10 +389,19 @@ bool HTTPDataDecompressor::uncompressDataFromFileToFileError(
         return false;
     }
     bool sawInput = false;
+    // Inflated a buffer at a time straight into the file: however much a
+    // chunk inflates to, only the buffer is held.
+    Data buffer(fileChunk);
     bool ok = transformFile("Decompression", source, destination, error, d.m_streamReady,
-        [&](const uint8_t* b, size_t n, bool, HTTPErrorRef* e) {
+        [&](const uint8_t* b, size_t n, bool, HTTPErrorRef* e, const auto& write) {
             sawInput = sawInput || n > 0;
-            return d.uncompressBytesLengthError(b, n, e);
+            auto room = [&](std::span<uint8_t> last, size_t filled, unsigned long long left) {
+                if (!write(last.data(), filled) || left == 0)
+                    return std::span<uint8_t> {};
+                return std::span<uint8_t>(
+                    buffer.data(), static_cast<size_t>(std::min<unsigned long long>(left, buffer.size())));
+            };
+            return n == 0 || d.inflateBytes(b, n, room, e);
         });
     if (ok && sawInput && !d.reachedEnd()) {
         // A file cut short must not pass for the whole body.

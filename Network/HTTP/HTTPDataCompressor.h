@@ -35,12 +35,6 @@ public:
     static HTTPErrorRef deflateErrorWithCode(int code);
 
 private:
-    // Gives the space to inflate into next, told how much of the last one
-    // was filled and how much more may come before the limit is passed;
-    // told 0 more at the end, when only the last use counts.
-    using Room = std::function<std::span<uint8_t>(std::span<uint8_t> last, size_t filled, unsigned long long left)>;
-    bool inflateBytes(const uint8_t* bytes, size_t length, const Room& room, HTTPErrorRef* error);
-
     std::unique_ptr<z_stream_s> m_zStream;
     bool m_streamReady = false;
 };
@@ -58,7 +52,9 @@ public:
     // member that start no new one are ignored.
     std::optional<Data> uncompressBytesLengthError(const uint8_t* bytes, size_t length, HTTPErrorRef* error);
     // The same, into `output` (emptied first, its room kept): a caller that
-    // inflates piece after piece into one buffer allocates once.
+    // inflates piece after piece into one buffer allocates once. Past a few
+    // megabytes `output` is given room up to the limit (and a byte more, for
+    // a reader's closing zero) in one step, never copied at a size near it.
     bool uncompressBytesInto(const uint8_t* bytes, size_t length, Data& output, HTTPErrorRef* error);
     // True once the end of the compressed member has been read: a body that
     // ends before it is incomplete.
@@ -76,7 +72,8 @@ public:
 private:
     // Gives the space to inflate into next, told how much of the last one
     // was filled and how much more may come before the limit is passed;
-    // told 0 more at the end, when only the last use counts.
+    // told 0 more at the end, when only the last use counts. No space stops
+    // the inflation (the room's owner tells why).
     using Room = std::function<std::span<uint8_t>(std::span<uint8_t> last, size_t filled, unsigned long long left)>;
     bool inflateBytes(const uint8_t* bytes, size_t length, const Room& room, HTTPErrorRef* error);
 

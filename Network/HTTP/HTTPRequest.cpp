@@ -808,6 +808,7 @@ void HTTPRequest::resetForAttempt()
     if (!downloadDestinationPath)
         m_rawResponseData = std::make_shared<Data>();
     m_inflatedResponseData = nullptr;
+    m_inflationFailed = false;
     m_dataDecompressor = nullptr;  // each attempt's body is a stream of its own
     m_readStreamIsScheduled = false;
     m_connectionCanBeReused = false;  // this attempt's answer decides

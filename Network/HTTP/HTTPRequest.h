@@ -477,6 +477,9 @@ private:
     std::shared_ptr<Data> m_rawResponseData;
     Data m_inflatedPiece;  // what the last slice of a body inflated as it came turned into
     std::shared_ptr<Data> m_inflatedResponseData;  // a gzip body kept in memory, inflated once it ended
+    // That inflation failed (the body cut short, or past the limit): a
+    // reader is answered nothing, not a bomb inflated again.
+    bool m_inflationFailed = false;
     std::shared_ptr<NSOutputStream> m_fileDownloadOutputStream;
     std::shared_ptr<NSOutputStream> m_inflatedFileDownloadOutputStream;
     std::unique_ptr<HTTPDataDecompressor> m_dataDecompressor;

@@ -277,11 +277,12 @@ bool HTTPRequest::takeReceivedBytes(const uint8_t* bytes, size_t length, const D
     if (body.size() + adding > body.capacity()) {
         // Doubling near the limit would hold the old body and one twice its
         // size at once. Past a few megabytes the body is given room up to
-        // the limit in one step instead: untouched room costs no memory.
+        // the limit (and the reader's closing zero) in one step instead:
+        // untouched room costs no memory.
         constexpr size_t doublingCeiling = 16 * 1024 * 1024;
         size_t room = std::max(body.size() + adding, body.capacity() * 2);
         if (room > doublingCeiling)
-            room = std::max(body.size() + adding, static_cast<size_t>(maximumDecodedResponseSize));
+            room = std::max(body.size() + adding, static_cast<size_t>(maximumDecodedResponseSize) + 1);
         body.reserve(room);
     }
     if (inflated)
@@ -513,6 +514,8 @@ void HTTPRequest::handleStreamComplete()
                 = HTTPDataDecompressor::uncompressDataError(*m_rawResponseData, &fileError, maximumDecodedResponseSize);
             if (inflated)
                 m_inflatedResponseData = std::make_shared<Data>(std::move(*inflated));
+            else
+                m_inflationFailed = true;
         }
         if (downloadCache && !m_didUseCachedResponse && !m_needsRedirect && !m_authenticationNeeded && !fileError)
             downloadCache->storeResponseForRequestMaxAge(*this, secondsToCache);
@@ -959,6 +962,8 @@ std::optional<Data> HTTPRequest::responseData() const
     if (isResponseCompressed() && shouldWaitToInflateCompressedResponses) {
         if (m_inflatedResponseData)
             return *m_inflatedResponseData;
+        if (m_inflationFailed)
+            return std::nullopt;
         return HTTPDataDecompressor::uncompressDataError(*m_rawResponseData, nullptr, maximumDecodedResponseSize);
     }
     return *m_rawResponseData;

@@ -161,13 +161,14 @@ bool waitForReady(const std::function<bool()>& ready, double seconds)
     return true;
 }
 
-ChildProcess::ChildProcess(std::vector<std::string> argv)
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
     ProcessStart start;
     start.argv = std::move(argv);
+    start.environment = std::move(environment);
     start.stdoutFd = pipeFds[1];
     pid_t pid = startProcess(start);
     close(pipeFds[1]);

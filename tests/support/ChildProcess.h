@@ -47,8 +47,9 @@ bool waitForReady(const std::function<bool()>& ready, double seconds = 10);
 
 class ChildProcess {
 public:
-    // `argv[0]` is a path or a name looked up on PATH.
-    explicit ChildProcess(std::vector<std::string> argv);
+    // `argv[0]` is a path or a name looked up on PATH; `environment` holds
+    // what differs from the test's ("NAME=value").
+    explicit ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

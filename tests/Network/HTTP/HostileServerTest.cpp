@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "HttpTestServer.h"
 #include "RunLoopPump.h"
 #include "ScriptedHttpServer.h"
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sys/resource.h>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -576,21 +579,16 @@ TEST(HostileServer, OnlyAWholeFileReplacesTheOldOne)
 
 namespace {
 
-// The resident memory the process has ever held, in bytes.
-long peakResidentBytes()
+// A figure of the kernel's for this process ("VmRSS", resident memory now,
+// or "VmHWM", its peak since the last reset), in bytes.
+long statusBytes(std::string_view field)
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss * 1024L;
-}
-
-// Current resident memory, in bytes.
-long residentBytes()
-{
-    std::ifstream status("/proc/self/statm");
-    long pages = 0, resident = 0;
-    status >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::atol(line.c_str() + field.size() + 1) * 1024L;
+    }
+    return -1;
 }
 
 // A gzip body of `size` zero bytes, made a piece at a time.
@@ -624,41 +622,98 @@ std::string gzipOfZeros(size_t size)
 }  // namespace
 
 // A small body that inflates to a gibibyte fails at the decoded-size limit
-// having held not much more than the limit, whether it is inflated once it
-// has all come or as it arrives: each in a process of its own, so that no
-// earlier test's peak hides this one's.
-TEST(HostileServerDeathTest, ReplyBombPeaksNearTheDecodedLimit)
+// having held not much more than the limit in memory, and not much at all on
+// its way to a file, whether it is inflated once it has all come or as it
+// arrives; a body just under the limit is held, with a reader's closing zero,
+// at about its size. Each case runs in a process of its own, started afresh,
+// so that no other test's memory hides or adds to its peak. The peak is the
+// kernel's count of resident memory: the whole cost, copies made by growing
+// buffers included. Under the address checker the child runs without the
+// checker's quarantine, which holds freed memory back from use for a while,
+// so that what is freed counts as freed, as it does for the usual allocator;
+// the checker's shadow memory (an eighth of all the memory touched) stays,
+// and the margin allows for it.
+TEST(HostileServerPeak, AReplyBombCostsAboutTheDecodedLimitAtMost)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread checker's shadow memory grows with every byte touched: no figure to judge";
 #endif
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr long MiB = 1024L * 1024;
+    constexpr long limit = 256 * MiB;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long shadow = limit / 8;
+#else
+    constexpr long shadow = 0;
+#endif
+    constexpr long margin = 16 * MiB;
     struct Case {
         const char* name;
+        long inflated;  // bytes the body inflates to
         bool inflateOnceEnded;
+        bool toFile;
+        long error;
+        long peak;  // the most the process may grow by
     };
-    const Case cases[] = { { "inflated once ended", true }, { "inflated as it arrives", false } };
-    for (const auto& c : cases) {
-        EXPECT_EXIT(
-            {
-                const std::string bomb = gzipOfZeros(1024UL * 1024 * 1024);
-                ScriptedHttpServer server([&](const ScriptedRequest&) {
-                    return Script { ScriptStep::send(
-                        head("200 OK",
-                            "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n")
-                        + bomb) };
-                });
-                auto request = get(server.url("/bomb"));
-                request->shouldWaitToInflateCompressedResponses = c.inflateOnceEnded;
-                const long limit = static_cast<long>(request->maximumDecodedResponseSize);
-                const long before = std::max(residentBytes(), peakResidentBytes());
-                run(request, 120);
-                const long grown = peakResidentBytes() - before;
-                std::fprintf(stderr, "%s: bomb of %zu bytes: error %ld, peak grew by %ld MB for a limit of %ld MB\n",
-                    c.name, bomb.size(), errorCode(*request), grown >> 20, limit >> 20);
-                std::exit(errorCode(*request) == HTTPResponseTooLargeErrorType && grown < limit + limit / 4 ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "peak grew by")
-            << c.name;
+    const Case cases[] = {
+        { "kept, inflated once ended", 1024 * MiB, true, false, HTTPResponseTooLargeErrorType,
+            limit + shadow + margin },
+        { "kept, inflated as it arrives", 1024 * MiB, false, false, HTTPResponseTooLargeErrorType,
+            limit + shadow + margin },
+        { "to a file, inflated once ended", 1024 * MiB, true, true, HTTPResponseTooLargeErrorType, 2 * margin },
+        { "to a file, inflated as it arrives", 1024 * MiB, false, true, HTTPResponseTooLargeErrorType, 2 * margin },
+        { "kept just under the limit", limit - MiB, true, false, 0, limit + shadow + margin },
+    };
+    if (const char* which = std::getenv("CORVELLE_BOMB_CASE")) {
+        // The child: one case, its figures on a line of their own.
+        const Case& c = cases[std::atoi(which)];
+        TemporaryHome home;
+        const std::string bomb = gzipOfZeros(static_cast<size_t>(c.inflated));
+        ScriptedHttpServer server([&](const ScriptedRequest&) {
+            return Script { ScriptStep::send(
+                head("200 OK", "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n")
+                + bomb) };
+        });
+        auto request = get(server.url("/bomb"));
+        request->shouldWaitToInflateCompressedResponses = c.inflateOnceEnded;
+        request->maximumDecodedResponseSize = limit;
+        if (c.toFile)
+            request->downloadDestinationPath = home.scratch() + "/inflated";
+        // Writing 5 there starts the peak afresh from what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = std::max(statusBytes("VmRSS"), statusBytes("VmHWM"));
+        ASSERT_GT(before, 0) << "no figures in /proc/self/status";
+        ASSERT_TRUE(run(request, 300).ended);
+        // The body is taken as a reader takes it: with a closing zero.
+        std::optional<Data> body = request->takeResponseData();
+        if (body)
+            body->push_back(0);
+        const long grown = statusBytes("VmHWM") - before;
+        std::printf(
+            "\npeak: error %ld, grew by %ld, body of %zu\n", errorCode(*request), grown, body ? body->size() - 1 : 0);
+        std::fflush(stdout);
+        return;
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ChildProcess child({ "/proc/self/exe", "--gtest_filter=HostileServerPeak.*" },
+            { "CORVELLE_BOMB_CASE=" + std::to_string(i),
+                "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":quarantine_size_mb=0" });
+        ASSERT_TRUE(child.started());
+        std::string line;
+        while (child.readLine(line, 600) && !line.starts_with("peak: ")) { }
+        ASSERT_TRUE(line.starts_with("peak: ")) << "the child ended without its figures";
+        long error = -1, grown = -1;
+        size_t size = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "peak: error %ld, grew by %ld, body of %zu", &error, &grown, &size), 3)
+            << line;
+        std::fprintf(stderr, "%s: error %ld, peak grew by %ld MiB (bound %ld MiB, limit %ld MiB)\n", c.name, error,
+            grown / MiB, c.peak / MiB, limit / MiB);
+        EXPECT_EQ(error, c.error);
+        if (!c.error && !c.toFile) {
+            EXPECT_EQ(size, static_cast<size_t>(c.inflated));
+        }
+        EXPECT_LT(grown, c.peak);
     }
 }
