@@ -26,49 +26,6 @@ std::shared_ptr<NetworkModel> NetworkModel::sharedInstance()
 
 namespace {
 
-// Members whose values open the account: a password, or a session id that
-// stands for one until the session ends.
-bool isSecretKey(std::string_view key) { return key == "password" || key == "sessionId" || key == "jsessionId"; }
-
-// Replaces the value of every secret member, at any depth, with stars.
-void maskPasswords(Value& value)
-{
-    if (value.isDictionary()) {
-        ValueDictionary& members = value.mutableDictionary();
-        for (const std::string& key : members.keys()) {
-            if (isSecretKey(key))
-                members.set(key, Value("******"));
-            else if (Value* member = members.find(key))
-                maskPasswords(*member);
-        }
-    } else if (value.isArray()) {
-        for (Value& element : value.mutableArray())
-            maskPasswords(element);
-    }
-}
-
-// JSON text as it may be logged: secrets masked, and a text holding one
-// that cannot be read as JSON not shown at all.
-std::string loggableJSON(const std::string& text, const char* unreadable)
-{
-    if (text.find("password") == std::string::npos && text.find("essionId") == std::string::npos)
-        return text;
-    auto value = QDJsonParser().objectWithString(text);
-    if (!value)
-        return unreadable;
-    maskPasswords(*value);
-    return QDJsonWriter().stringWithObject(*value).value_or(unreadable);
-}
-
-}  // namespace
-
-std::string NetworkModel::loggableBody(const std::string& body)
-{
-    return loggableJSON(body, "(a request body holding a password)");
-}
-
-namespace {
-
 // The envelope's "methodName", for the log line of a request.
 std::string methodNameOf(const std::string& body)
 {
@@ -81,88 +38,7 @@ std::string methodNameOf(const std::string& body)
     return end == std::string::npos ? std::string("(no method)") : body.substr(from, std::min<size_t>(end - from, 64));
 }
 
-// A reply's log line shows at most this many bytes: a table reply runs to
-// megabytes, and logging it whole costs more than storing it.
-constexpr size_t kLoggedReplyBytes = 400;
-
-// The start of a long text, cut on a character boundary.
-std::string_view headOf(std::string_view text, size_t limit)
-{
-    size_t end = std::min(limit, text.size());
-    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
-// Masks, in a piece of text that need not be whole JSON, the value after
-// every secret name: a quoted value up to its closing quote, any other up to
-// the next delimiter, and whatever the cut leaves of either.
-std::string maskedPiece(std::string_view piece)
-{
-    const size_t n = piece.size();
-    std::string out;
-    out.reserve(n);
-    size_t i = 0;
-    for (;;) {
-        size_t found = std::string_view::npos;
-        size_t length = 0;
-        for (std::string_view name : { std::string_view("password"), std::string_view("essionId") }) {
-            const size_t at = piece.find(name, i);
-            if (at < found) {
-                found = at;
-                length = name.size();
-            }
-        }
-        if (found == std::string_view::npos) {
-            out.append(piece.substr(i));
-            return out;
-        }
-        size_t j = found + length;
-        if (j < n && piece[j] == '"')
-            ++j;
-        while (j < n && piece[j] == ' ')
-            ++j;
-        if (j < n && (piece[j] == ':' || piece[j] == '='))
-            ++j;
-        while (j < n && piece[j] == ' ')
-            ++j;
-        const bool quoted = j < n && piece[j] == '"';
-        if (quoted)
-            ++j;
-        out.append(piece.substr(i, j - i));
-        size_t end = j;
-        if (quoted) {
-            while (end < n && piece[end] != '"')
-                end += piece[end] == '\\' ? 2u : 1u;
-        } else {
-            while (end < n && piece[end] != ',' && piece[end] != '}' && piece[end] != ']' && piece[end] != '\n')
-                ++end;
-        }
-        out.append("******");
-        i = std::min(end, n);
-    }
-}
-
 }  // namespace
-
-std::string NetworkModel::loggableReply(std::string_view reply)
-{
-    if (reply.size() <= kLoggedReplyBytes)
-        return loggableJSON(std::string(reply), "(a reply holding a password)");
-    return std::to_string(reply.size()) + " bytes, beginning " + maskedPiece(headOf(reply, kLoggedReplyBytes)) + "...";
-}
-
-std::string NetworkModel::loggableURL(const std::string& url)
-{
-    // The session id travels in the head, after ";" and up to "?".
-    const size_t start = url.find(';');
-    if (start == std::string::npos)
-        return url;
-    const size_t end = std::min(url.find('?', start), url.size());
-    if (end == start + 1)
-        return url;
-    return url.substr(0, start + 1) + "******" + url.substr(end);
-}
 
 int NetworkModel::sendRequest(const std::shared_ptr<RequestInterfaceBase>& request)
 {
@@ -175,8 +51,10 @@ int NetworkModel::sendRequest(const std::shared_ptr<RequestInterfaceBase>& reque
         // method and size are logged, the body itself only when verbose.
         NSLog("request %d: %@, %zu bytes", codeNumber(request->cmdCode),
             body ? methodNameOf(*body) : std::string("(null)"), body ? body->size() : size_t(0));
-        NSLogVerbose("the request body is %@,request id is %d", body ? loggableBody(*body) : std::string("(null)"),
-            codeNumber(request->cmdCode));
+        // Masking reads the whole body: only done when it is to be shown.
+        if (NSLogIsVerbose())
+            NSLogVerbose("the request body is %@,request id is %d", body ? loggableBody(*body) : std::string("(null)"),
+                codeNumber(request->cmdCode));
         // Every command makes its envelope from valid inputs; one that cannot
         // would only post an empty body, so nothing is sent.
         if (!body)
@@ -337,7 +215,7 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
     if (info->requestType != 2) {
         NSLog(
             "reply to request %d: %zu bytes%@", codeNumber(info->cmdCode), text.size(), readable ? "" : ", not UTF-8");
-        if (readable)
+        if (readable && NSLogIsVerbose())
             NSLogVerbose("the reply to request %d is %@", codeNumber(info->cmdCode), loggableReply(text));
     }
 

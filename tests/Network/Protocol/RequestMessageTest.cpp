@@ -122,6 +122,87 @@ TEST(NetworkModel, ALongReplyIsLoggedByItsSizeAndItsHeadWithSecretsStillMasked)
     EXPECT_EQ(NetworkModel::loggableReply(R"({"sessionId":"S","x":1})"), R"({"sessionId":"******","x":1})");
 }
 
+TEST(NetworkModel, SecretsAreMaskedByTheNamesJSONReadsHoweverTheyAreSpelled)
+{
+    // Each is a member of an object between two that are shown; the secret
+    // in it must not be, in a request body, a short reply, or the head of a
+    // long reply.
+    struct Case {
+        const char* spelling;
+        std::string member;
+        std::string secret;
+    };
+    const Case cases[] = {
+        { "plain", R"("password":"s3cret")", "s3cret" },
+        { "an escaped letter", R"("pass\u0077ord":"s3cret")", "s3cret" },
+        { "an escaped first letter", R"("\u0070assword":"s3cret")", "s3cret" },
+        { "an escaped session id", R"("session\u0049d":"s3cret")", "s3cret" },
+        { "a line break after the colon", "\"password\":\n\"s3cret\"", "s3cret" },
+        { "white space all around the colon", "\"password\" \r\n:\t \"s3cret\"", "s3cret" },
+        { "an escaped quote in the value", R"("password":"s3\"cret")", "cret" },
+        { "a number", R"("jsessionId":987654)", "987654" },
+        { "an object", R"("password":{"v":"s3cret"})", "s3cret" },
+        { "an array", R"("password":["s3cret",1])", "s3cret" },
+        { "nested in arrays and objects", R"("a":[{"b":{"sessionId":"s3cret"}},[]])", "s3cret" },
+    };
+    const std::string filler(2000, 'x');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        const std::string text = R"({"shown":"visible",)" + c.member + R"(,"after":"also"})";
+        for (const std::string& logged : { NetworkModel::loggableBody(text), NetworkModel::loggableReply(text) }) {
+            EXPECT_EQ(logged.find(c.secret), std::string::npos) << logged;
+            EXPECT_NE(logged.find("visible"), std::string::npos) << logged;
+            EXPECT_NE(logged.find("also"), std::string::npos) << logged;
+        }
+        const std::string longer = R"({"shown":"visible",)" + c.member + R"(,"after":")" + filler + "\"}";
+        const std::string logged = NetworkModel::loggableReply(longer);
+        EXPECT_EQ(logged.find(c.secret), std::string::npos) << logged;
+        EXPECT_NE(logged.find(", beginning {\"shown\":\"visible\","), std::string::npos) << logged;
+        EXPECT_NE(logged.find("\"after\":\"xxx"), std::string::npos) << logged;
+    }
+    // A member that only looks like a secret is shown.
+    EXPECT_EQ(
+        NetworkModel::loggableReply(R"({"pass\\word":"v","passwords":"w"})"), R"({"pass\\word":"v","passwords":"w"})");
+    EXPECT_NE(NetworkModel::loggableReply(R"({"\u0061":"v","note":"password","f":")" + filler + "\"}")
+                  .find(R"("note":"password")"),
+        std::string::npos);
+}
+
+TEST(NetworkModel, TextThatIsNotJSONNeverShowsASecret)
+{
+    const std::string filler(2000, 'x');
+    const std::string broken[] = {
+        R"({"password" "s3cret"})",
+        R"({password:"s3cret"})",
+        R"({"pass\u0077ord":"s3cret")",
+        R"({"pass\u0077ord":"s3cret",})",
+        R"({"pass\u0077ord":"s3cret",,"a":1})",
+        R"({"a":"x"}{"pass\u0077ord":"s3cret"})",
+        "{\"a\":\"a line\nbreak\",\"pass\\u0077ord\":\"s3cret\"}",
+        R"({"a":[1,2}, "pass\u0077ord":"s3cret"})",
+        R"({"a":01,"pass\u0077ord":"s3cret"})",
+        R"({"a":tru,"pass\u0077ord":"s3cret"})",
+        R"({"pass\x":"s3cret","pass\u0077ord":"s3cret"})",
+        "pass\\u0077ord=s3cret&a=1",
+    };
+    for (const auto& text : broken) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(NetworkModel::loggableBody(text).find("s3cret"), std::string::npos);
+        EXPECT_EQ(NetworkModel::loggableReply(text).find("s3cret"), std::string::npos);
+        const std::string logged = NetworkModel::loggableReply(text + filler);
+        EXPECT_EQ(logged.find("s3cret"), std::string::npos) << logged;
+        EXPECT_EQ(logged, std::to_string(text.size() + filler.size()) + " bytes (a reply holding a password)");
+    }
+    // The head of a long reply cut inside a secret's name or value shows
+    // what it holds of the rest.
+    for (const std::string& cut : { std::string("\"pass\\u00"), std::string("\"pass\\u0077ord\"\n:\"s3c") }) {
+        const std::string shown = R"({"a":")" + std::string(400 - 8 - cut.size(), 'y') + "\",";
+        const std::string logged = NetworkModel::loggableReply(shown + cut + "ret\"," + filler);
+        EXPECT_NE(logged.find(shown), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("s3c"), std::string::npos) << logged;
+    }
+}
+
 TEST(DecodeResults, StatusAndMessageComeFromTheLastResultAndTheLanguageTable)
 {
     ProtocolTestServices services;

@@ -141,6 +141,44 @@ TEST_F(ProtocolRoad, TheVerboseLogHoldsBodiesWithTheirSecretsMasked)
     EXPECT_TRUE(replyLogged);
 }
 
+TEST_F(ProtocolRoad, TheVerboseLogMasksSecretsHoweverTheReplySpellsThem)
+{
+    // The same sign-in reply, its secrets' names spelled with escapes and a
+    // line break after the colon: short enough to be logged whole, then long
+    // enough to be logged by its head.
+    const std::string secrets = "{\"session\\u0049d\":\"S-spelled-1\",\"vendor\":{\"pass\\u0077ord\":\n"
+                                "\"vendor-secret\",\"vendor_id\":\"7\"},\"company_name\":\"Spelled Company\"";
+    const std::string results = R"(,"results":[{"detail":"","message":"Done","status":"200"}]})";
+    for (const std::string& link : { std::string("short"), std::string(600, 'l') }) {
+        SCOPED_TRACE(link.size());
+        server.setRawReply(
+            FakeCompanyServer::kLogin, "{\"content\":" + secrets + ",\"link\":\"" + link + "\"}" + results);
+        receiver->replies.clear();
+        std::vector<std::string> logged;
+        NSLogSetVerbose(true);
+        NSLogSetCapture([&](const std::string& line) { logged.push_back(line); });
+        auto message = std::make_shared<RequestLogin>();
+        message->setReceiveDelegete(receiver);
+        model->sendRequest(message);
+        const bool replied = waitForReplies(1);
+        NSLogSetCapture(nullptr);
+        NSLogSetVerbose(false);
+        ASSERT_TRUE(replied);
+        // The reply was read as the sign-in's, secrets and all.
+        auto reply = std::dynamic_pointer_cast<LoginRst>(receiver->replies[0]);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->password, "vendor-secret");
+        EXPECT_EQ(reply->sessionId, "S-spelled-1");
+        bool replyLogged = false;
+        for (const auto& line : logged) {
+            EXPECT_EQ(line.find("vendor-secret"), std::string::npos) << line;
+            EXPECT_EQ(line.find("S-spelled-1"), std::string::npos) << line;
+            replyLogged = replyLogged || line.find("Spelled Company") != std::string::npos;
+        }
+        EXPECT_TRUE(replyLogged);
+    }
+}
+
 TEST_F(ProtocolRoad, MessageBytesReachTheFrontDoorWithATrailingZero)
 {
     auto hearer = std::make_shared<RecordingTransportReceiver>();
