@@ -20,6 +20,8 @@
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Classes/QuoteOrder/OrderPDFCreater.h"
 #include "Classes/QuoteOrder/PainterViewController.h"
+#include "Classes/QuoteOrder/QuoteOrderHistoryController.h"
+#include "Classes/QuoteOrder/QuoteOrderHistoryTableView.h"
 #include "Classes/QuoteOrder/QuoteOrderItemsTableViewCell.h"
 #include "Classes/QuoteOrder/QuoteOrderPDFViewController.h"
 #include "Classes/OrderStore/QuoteOrderStore.h"
@@ -206,6 +208,7 @@ struct RoadState {
     std::string outcome;
     bool mailed = false;
     std::string printed;  // the print job's end as the PDF screen logged it
+    std::optional<std::string> number;  // the order's number, to find it again in the list
 };
 
 std::shared_ptr<ProductDetailController> productDetail()
@@ -218,6 +221,18 @@ std::shared_ptr<ProductDetailController> productDetail()
 std::shared_ptr<QuoteOrderViewController> editor() { return topOfSelectedStack<QuoteOrderViewController>(); }
 
 std::shared_ptr<QuoteOrderPDFViewController> pdfScreen() { return topOfSelectedStack<QuoteOrderPDFViewController>(); }
+
+std::shared_ptr<QuoteOrderHistoryController> orderList() { return topOfSelectedStack<QuoteOrderHistoryController>(); }
+
+// The PDF the screen on show would print or mail, checked for the signature.
+void sayWhetherPdfShowsSignature(const std::string& which)
+{
+    auto pdf = pdfScreen();
+    auto data = pdf && pdf->pdfCreater ? pdf->pdfCreater->generatePDFToData() : nullptr;
+    std::string report = "there is no PDF";
+    const bool shown = data && TourPdfShowsSignature(*data, report);
+    say("Order road: " + which + (shown ? " shows the signature: " : " lacks the signature: ") + report);
+}
 
 std::shared_ptr<MFMailComposeViewController> composer()
 {
@@ -464,16 +479,7 @@ void OrderRoadTour::addSteps(DemoTour& tour)
         2.0);
     // The PDF that is printed and mailed carries the strokes just drawn.
     tour.addStep(
-        "",
-        []() {
-            auto pdf = pdfScreen();
-            auto data = pdf && pdf->pdfCreater ? pdf->pdfCreater->generatePDFToData() : nullptr;
-            std::string report = "there is no PDF";
-            const bool shown = data && TourPdfShowsSignature(*data, report);
-            say(std::string("Order road: the signed PDF ") + (shown ? "shows the signature: " : "lacks the signature: ")
-                + report);
-        },
-        0.1);
+        "", []() { sayWhetherPdfShowsSignature("the signed PDF"); }, 0.1);
 
     // Back to the editor, keeping the signature.
     tour.addStepUntil(
@@ -529,6 +535,8 @@ void OrderRoadTour::addSteps(DemoTour& tour)
             auto screen = editor();
             if (!state->outcome.empty())
                 say("Order road: the server answered the submission: " + state->outcome);
+            if (screen && screen->quoteOrder())
+                state->number = screen->quoteOrder()->number;
             if (screen && screen->quoteOrder())
                 say(std::string("Order road: the order now ")
                     + (screen->quoteOrder()->isUploaded() ? "submitted" : "not submitted") + ": "
@@ -631,11 +639,84 @@ void OrderRoadTour::addSteps(DemoTour& tour)
             tap(pdf ? pdf->btnBack_ : nullptr);
         },
         []() { return editor() != nullptr; }, 5);
-    tour.addStep(
+    tour.addStepUntil(
         "order_14_orders",
         []() {
             auto screen = editor();
             tap(screen ? screen->btnOrderList() : nullptr);
         },
-        1.0);
+        []() { return orderList() != nullptr; }, 5);
+
+    // The order opened again from the list, as the database holds it: the
+    // signature saved with it, and the PDF made of it, keep the strokes.
+    tour.addStepUntil(
+        "order_15_reopened",
+        [state]() {
+            auto list = orderList();
+            if (!list || !list->tableOrders() || !state->number) {
+                say("Order road: the stored order lacks the signature: the order list or the order is missing");
+                return;
+            }
+            const auto& orders = list->selectOrders();
+            for (size_t row = 0; row < orders.size(); ++row) {
+                if (!orders[row] || orders[row]->number != state->number)
+                    continue;
+                auto path = NSIndexPath::indexPathForRowInSection(static_cast<long>(row), 0);
+                list->tableOrders()->scrollToRowAtIndexPathAtScrollPositionAnimated(
+                    path, UITableViewScrollPositionNone, false);
+                list->tableOrders()->layoutIfNeeded();
+                tap(list->tableOrders()->cellForRowAtIndexPath(path));
+                return;
+            }
+            say("Order road: the stored order lacks the signature: the list does not show order "
+                + state->number.value_or(""));
+        },
+        // On screen once it shows its totals.
+        []() {
+            auto screen = editor();
+            return screen && !screen->txtDiscountedTotal()->text().empty();
+        },
+        5);
+    tour.addStepUntil(
+        "",
+        []() {
+            auto screen = editor();
+            if (!screen || !screen->quoteOrder())
+                return;
+            std::string report;
+            const bool kept = TourStoredSignatureShowsStrokes(screen->quoteOrder()->signature, report);
+            say(std::string("Order road: the stored order ")
+                + (kept ? "keeps the signature: " : "lacks the signature: ") + report);
+            tap(screen->btnViewPdf());
+        },
+        []() { return pdfScreen() != nullptr; }, 5);
+    // Its PDF made again, scrolled down to the signature as a person looks for it.
+    tour.addStep(
+        "order_16_reopened_pdf",
+        []() {
+            auto pdf = pdfScreen();
+            auto signature = pdf && pdf->pdfCreater ? pdf->pdfCreater->signatureValue : nullptr;
+            if (signature && pdf->containerView) {
+                const auto scroll = pdf->containerView;
+                const CGFloat bottom = scroll->contentSize().height - scroll->bounds().size.height;
+                scroll->setContentOffsetAnimated(
+                    CGPointMake(0, std::max<CGFloat>(0, std::min(bottom, signature->frame().origin.y - 200))), false);
+            }
+            sayWhetherPdfShowsSignature("the reopened order's PDF");
+        },
+        0.5);
+    tour.addStepUntil(
+        "",
+        []() {
+            auto pdf = pdfScreen();
+            tap(pdf ? pdf->btnBack_ : nullptr);
+        },
+        []() { return editor() != nullptr; }, 5);
+    tour.addStepUntil(
+        "",
+        []() {
+            auto screen = editor();
+            tap(screen ? screen->btnOrderList() : nullptr);
+        },
+        []() { return orderList() != nullptr; }, 5);
 }

@@ -92,7 +92,8 @@ const Faint faint[] = {
         { "GridView/DetailCell/UIView/UILabel \"SKU-" }, 3.7,
         "a tile's SKU is grey Arial 13 (#808080, 3.95:1 on the white tile); a tile cut by the category pane shows "
         "only the lighter edges of its glyphs" },
-    { { "order_4_editor", "order_5_customer", "order_6_line_discount", "order_7_order_discount", "order_12_saved" },
+    { { "order_4_editor", "order_5_customer", "order_6_line_discount", "order_7_order_discount", "order_12_saved",
+          "order_15_reopened" },
         { "QuoteOrderItemsTableViewCell/UIView/UILabel \"SKU-" }, 3.9,
         "an order line's SKU is grey system 14 (#808080, 3.95:1 on the white row)" },
     { {},
