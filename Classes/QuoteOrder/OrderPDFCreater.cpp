@@ -9,19 +9,49 @@
 #include "Classes/Frame/SkinManager.h"
 #include "Database/DataAccessManager.h"
 
+#include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/Format.h"
 #include "Platform/Foundation/BlankText.h"
 #include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIAlertView.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
+#include "Platform/UIKit/UIImage.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr float kContentWidth = 904;
+
+// A stored signature is ink on white, as a JPEG keeps no transparency. Over
+// the page it is the ink alone, as when it was drawn: its place reaches over
+// the end of the signature's caption, which white paper would hide. Each
+// pixel becomes the palest ink that shows as it does on white: the lightest
+// of its components is the white that shows through.
+std::shared_ptr<UIImage> inkOf(const std::shared_ptr<UIImage>& picture)
+{
+    auto source = picture ? picture->CGImage() : nullptr;
+    if (!source)
+        return picture;
+    const size_t width = source->width(), height = source->height();
+    Data pixels(width * height * 4);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const CGPixel p = source->pixelAt(x, y);
+            auto onWhite = [&p](uint8_t c) { return uint32_t(c * p.alpha + 255 * (255 - p.alpha)) / 255; };
+            const uint32_t r = onWhite(p.red), g = onWhite(p.green), b = onWhite(p.blue);
+            const uint32_t white = std::min({ r, g, b });
+            // Premultiplied: each component is what the ink adds over black.
+            const uint32_t v = ((255 - white) << 24) | ((r - white) << 16) | ((g - white) << 8) | (b - white);
+            std::memcpy(pixels.data() + (y * width + x) * 4, &v, 4);
+        }
+    return UIImage::imageWithCGImage(
+        std::make_shared<const CGImage>(width, height, true, std::move(pixels), width * 4));
+}
 
 // The table's columns, their widths fractions of the content width in single
 // precision and each x the sum of the widths before it.
@@ -344,7 +374,7 @@ void OrderPDFCreater::addSignatureImageView()
     signatureValue->setBackgroundColor(UIColor::clearColor());
     if (!isBlank(order->signature)) {
         if (auto image = SkinManager::string2Image(order->signature))
-            signatureValue->setImage(image);
+            signatureValue->setImage(inkOf(image));
     }
     if (auto view = pdfScrollView.lock())
         view->addSubview(signatureValue);

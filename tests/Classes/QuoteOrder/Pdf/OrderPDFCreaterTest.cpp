@@ -12,8 +12,10 @@
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/UIKit/UIGraphics.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIViewRendering.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -281,6 +283,54 @@ TEST_F(OrderPDFCreaterTest, StoredSignatureShowsInTheNextPreview)
     auto broken = build(order);
     EXPECT_FALSE(broken.creater->signatureValue->image());
     expectValid(*broken.creater->generatePDFToData(), 1);
+}
+
+// A stored signature is ink on white; its place reaches 60 points over the end
+// of the caption "Signature of Customer: ". Shown again, only its ink covers
+// the page: the caption reads as on an unsigned order, in the preview and
+// in the PDF, and the strokes stand where they were drawn.
+TEST_F(OrderPDFCreaterTest, AStoredSignaturesPaperHidesNothingOfThePage)
+{
+    // Stored as the pad's strokes are: a black bar well right of the caption, on white.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(192, 96), false, 1);
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 0, 0, 0, 1);
+    UIRectFill(CGRectMake(120, 40, 60, 16));
+    auto strokes = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    auto signedOrder = sampleOrder(1);
+    signedOrder->signature = SkinManager::image2String(strokes);
+    auto stored = build(signedOrder);
+    auto unsigned_ = build(sampleOrder(1));
+
+    auto shown = stored.creater->signatureValue->image();
+    ASSERT_TRUE(shown);
+    EXPECT_LT(shown->CGImage()->pixelAt(20, 20).alpha, 16) << "the paper lets the page through";
+    const CGPixel ink = shown->CGImage()->pixelAt(150, 48);
+    EXPECT_GT(ink.alpha, 200);
+    EXPECT_LT(int(ink.red) + ink.green + ink.blue, 120);
+
+    auto render = [](OrderPDFCreater& creater, const std::string& name) {
+        const std::string path = UIDriver::snapshotPath(name);
+        EXPECT_TRUE(PdfReadBack::renderPageToPNG(*creater.generatePDFToData(), 1, 1024, path));
+        auto image = UIImage::imageWithContentsOfFile(path);
+        return image ? image->CGImage() : nullptr;
+    };
+    auto withSignature = render(*stored.creater, "OrderPDFStoredSignature.png");
+    auto without = render(*unsigned_.creater, "OrderPDFUnsigned.png");
+    ASSERT_TRUE(withSignature && without);
+    const CGRect place = stored.creater->signatureValue->frame();
+    auto differing = [&](CGRect rect) {
+        int n = 0;
+        for (auto y = size_t(rect.origin.y); y < size_t(CGRectGetMaxY(rect)); ++y)
+            for (auto x = size_t(rect.origin.x); x < size_t(CGRectGetMaxX(rect)); ++x) {
+                const CGPixel a = withSignature->pixelAt(x, y), b = without->pixelAt(x, y);
+                n += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 48;
+            }
+        return n;
+    };
+    // The caption's end under the signature's left part, and the strokes' own place.
+    EXPECT_EQ(differing(CGRectMake(place.origin.x, place.origin.y, 60, place.size.height)), 0);
+    EXPECT_GT(differing(CGRectMake(place.origin.x + 125, place.origin.y + 60, 50, 10)), 400);
 }
 
 TEST_F(OrderPDFCreaterTest, NoOrderLeavesThePreviewEmptyAndThePdfOnePage)
