@@ -32,6 +32,9 @@ pid_t startProcess(const ProcessStart& start)
     if (start.argv.empty())
         return -1;
     std::vector<std::string> arguments = start.argv;
+    // The kernel's parent-death signal, set by a program that then becomes the helper.
+    if (start.endsWithTest && onPath("setpriv"))
+        arguments.insert(arguments.begin(), { "setpriv", "--pdeathsig", "TERM", "--" });
     std::vector<char*> argv;
     for (auto& a : arguments)
         argv.push_back(a.data());
@@ -161,7 +164,7 @@ bool waitForReady(const std::function<bool()>& ready, double seconds)
     return true;
 }
 
-ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment)
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment, bool endsWithTest)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -170,6 +173,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::strin
     start.argv = std::move(argv);
     start.environment = std::move(environment);
     start.stdoutFd = pipeFds[1];
+    start.endsWithTest = endsWithTest;
     pid_t pid = startProcess(start);
     close(pipeFds[1]);
     if (pid < 0) {

@@ -14,7 +14,10 @@
 // descriptor of the test's, the test's own stream, or /dev/null), what in
 // its environment differs from the test's ("NAME=value"), and whether the
 // test's other descriptors are closed in it: a daemon that kept a pipe of the
-// test's (a death test's report) open would keep its reader waiting.
+// test's (a death test's report) open would keep its reader waiting. A
+// helper that `endsWithTest` is ended (SIGTERM) when the thread that started
+// it ends, even without its destructor: the child of a death test that
+// leaves with _exit(), or a test that crashes, leaves no helper behind.
 struct ProcessStart {
     static constexpr int kInherit = -1;
     static constexpr int kNull = -2;
@@ -24,6 +27,7 @@ struct ProcessStart {
     int stderrFd = kInherit;
     std::vector<std::string> environment;
     bool closeOtherDescriptors = false;
+    bool endsWithTest = false;
 };
 
 // Starts the program (`argv[0]` a path or a name looked up on PATH); its
@@ -48,8 +52,9 @@ bool waitForReady(const std::function<bool()>& ready, double seconds = 10);
 class ChildProcess {
 public:
     // `argv[0]` is a path or a name looked up on PATH; `environment` holds
-    // what differs from the test's ("NAME=value").
-    explicit ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment = {});
+    // what differs from the test's ("NAME=value"); see ProcessStart for `endsWithTest`.
+    explicit ChildProcess(
+        std::vector<std::string> argv, std::vector<std::string> environment = {}, bool endsWithTest = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

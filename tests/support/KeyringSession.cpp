@@ -21,7 +21,7 @@ pid_t spawn(const std::vector<std::string>& arguments, int stdinFd, int stdoutFd
     const std::vector<std::string>& overrides = {})
 {
     return startProcess({ arguments, stdinFd >= 0 ? stdinFd : ProcessStart::kNull,
-        stdoutFd >= 0 ? stdoutFd : ProcessStart::kNull, ProcessStart::kNull, overrides, true });
+        stdoutFd >= 0 ? stdoutFd : ProcessStart::kNull, ProcessStart::kNull, overrides, true, true });
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ pid_t startPrivateBus(const std::string& folder, std::string& address)
     // Its chatter (the bus's limits) on /dev/null, holding none of the test's descriptors.
     pid_t bus = startProcess(
         { { "dbus-daemon", "--config-file=" + folder + "/bus.conf", "--nofork", "--nopidfile", "--print-address" },
-            ProcessStart::kNull, out[1], ProcessStart::kNull, {}, true });
+            ProcessStart::kNull, out[1], ProcessStart::kNull, {}, true, true });
     close(out[1]);
     if (bus > 0)
         address = readLine(out[0], 30);

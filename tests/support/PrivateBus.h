@@ -8,5 +8,6 @@
 #include <sys/types.h>
 
 // Starts the daemon, its configuration and socket in `folder`; its pid, with
-// its address in `address`, or -1 when it did not start. End it with stopProcess.
+// its address in `address`, or -1 when it did not start. End it with stopProcess;
+// it ends by itself when the thread that started it ends.
 pid_t startPrivateBus(const std::string& folder, std::string& address);

@@ -65,8 +65,11 @@ bool startVirtualDisplay(std::string& reason)
         return true;
     }
     // -displayfd picks a free display number and writes it to our pipe once the server listens.
-    server = std::make_unique<ChildProcess>(std::vector<std::string> {
-        "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset" });
+    // It ends with the process even when the process leaves without its
+    // destructors (a death test's child ends with _exit()).
+    server = std::make_unique<ChildProcess>(std::vector<std::string> { "Xvfb", "-displayfd", "1", "-screen", "0",
+                                                "1280x1024x24", "-nolisten", "tcp", "-noreset" },
+        std::vector<std::string> {}, true);
     std::string line;
     if (!server->started() || !server->readLine(line, 30) || line.empty()
         || line.find_first_not_of("0123456789") != std::string::npos) {
