@@ -21,7 +21,7 @@
 #include "TlsTestServer.h"
 #include "Network/HTTP/HTTPRequest.h"
 #include "Network/HTTP/NetworkQueue.h"
-#include "Platform/CFNetwork/CFTLSSession.h"
+#include "Platform/Foundation/ServerTrust.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSRunLoop.h"
 #include "bench/support/Rounds.h"
@@ -142,7 +142,7 @@ const Servers& servers()
             std::abort();
         close(report[0]);
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        CFTLSSession::setTrustedRootsFile(certificates.authorityFile());
+        ServerTrust::setTrustedRootsFile(certificates.authorityFile());
         return theirs;
     }();
     return ports;

@@ -1,10 +1,10 @@
 #include "Platform/CFNetwork/CFTLSSession.h"
 
 #include "Platform/CFNetwork/CFHTTPReadStream.h"
+#include "Platform/Foundation/ServerTrust.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <mutex>
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
@@ -22,85 +22,55 @@ constexpr long errSSLUnknownRootCert = -9812;
 constexpr long errSSLCertExpired = -9814;
 constexpr long errSSLCertNotYetValid = -9815;
 
-struct Context {
-    std::string rootsFile;
-    SSL_CTX* ctx = nullptr;
+// What a session's certificate check needs, kept with the session.
+struct ServerCheck {
+    bool validates = true;
+    std::string host;
+    ServerTrustPolicy policy;
+    std::string refusal;  // why the certificate was refused
 };
 
-std::mutex contextLock;
-std::string trustedRootsFile;  // under contextLock
-std::shared_ptr<Context> current;  // under contextLock
-
-int settingsIndex()
+int checkIndex()
 {
     static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return index;
 }
 
-// Loading the roots is the costly part of a context, so one is shared by
-// every session until the roots change.
-std::shared_ptr<Context> sharedContext(std::string& failure)
+// The chain the server sent, judged in place of the library's own check.
+int checkServer(X509_STORE_CTX* store, void*)
 {
-    std::lock_guard guard(contextLock);
-    if (current && current->rootsFile == trustedRootsFile)
-        return current;
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (!ctx) {
-        failure = "The secure connection could not be prepared";
-        return nullptr;
-    }
-    auto context = std::shared_ptr<Context>(new Context { trustedRootsFile, ctx }, [](Context* c) {
-        SSL_CTX_free(c->ctx);
-        delete c;
-    });
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    // A server that closes without saying so ends a body read to the close,
-    // as it does without TLS; framed bodies still fail when cut short.
-    SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    int loaded = trustedRootsFile.empty() ? SSL_CTX_set_default_verify_paths(ctx)
-                                          : SSL_CTX_load_verify_locations(ctx, trustedRootsFile.c_str(), nullptr);
-    if (loaded != 1) {
-        ERR_clear_error();
-        failure = "The trusted certificates could not be read";
-        return nullptr;
-    }
-    current = context;
-    return context;
-}
-
-bool isAnyRootError(int error)
-{
-    switch (error) {
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isDateError(int error) { return error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID; }
-
-int verifyCallback(int preverified, X509_STORE_CTX* store)
-{
-    if (preverified)
-        return 1;
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto* settings = ssl ? static_cast<const CFStreamSSLSettings*>(SSL_get_ex_data(ssl, settingsIndex())) : nullptr;
-    if (!settings)
+    auto* check = ssl ? static_cast<ServerCheck*>(SSL_get_ex_data(ssl, checkIndex())) : nullptr;
+    if (!check) {
+        X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
         return 0;
-    int error = X509_STORE_CTX_get_error(store);
-    if ((settings->allowsAnyRoot && isAnyRootError(error))
-        || (settings->allowsExpiredCertificates && isDateError(error))) {
-        X509_STORE_CTX_set_error(store, X509_V_OK);
-        return 1;
     }
-    return 0;
+    if (!check->validates)
+        return 1;
+    ServerTrustVerdict verdict = ServerTrust::evaluate(
+        X509_STORE_CTX_get0_cert(store), X509_STORE_CTX_get0_untrusted(store), check->host, check->policy);
+    X509_STORE_CTX_set_error(store, verdict.error);
+    check->refusal = verdict.reason;
+    return verdict.trusted() ? 1 : 0;
+}
+
+// One context serves every session: the server's certificate is judged by
+// the judgement the web pages share, not by the context's own roots.
+SSL_CTX* sharedContext()
+{
+    static SSL_CTX* const context = [] {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx)
+            return ctx;
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        // A server that closes without saying so ends a body read to the close,
+        // as it does without TLS; framed bodies still fail when cut short.
+        SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        SSL_CTX_set_cert_verify_callback(ctx, checkServer, nullptr);
+        return ctx;
+    }();
+    return context;
 }
 
 long securityCodeOfVerifyError(long error)
@@ -109,7 +79,7 @@ long securityCodeOfVerifyError(long error)
         return errSSLCertExpired;
     if (error == X509_V_ERR_CERT_NOT_YET_VALID)
         return errSSLCertNotYetValid;
-    if (isAnyRootError(static_cast<int>(error)))
+    if (ServerTrust::isUnknownRootError(static_cast<int>(error)))
         return errSSLUnknownRootCert;
     return errSSLXCertChainInvalid;
 }
@@ -231,15 +201,9 @@ CFTLSSession::CFTLSSession() = default;
 CFTLSSession::~CFTLSSession()
 {
     if (m_ssl) {
-        delete static_cast<const CFStreamSSLSettings*>(SSL_get_ex_data(m_ssl, settingsIndex()));
+        delete static_cast<ServerCheck*>(SSL_get_ex_data(m_ssl, checkIndex()));
         SSL_free(m_ssl);
     }
-}
-
-void CFTLSSession::setTrustedRootsFile(std::string path)
-{
-    std::lock_guard guard(contextLock);
-    trustedRootsFile = std::move(path);
 }
 
 std::unique_ptr<CFTLSSession> CFTLSSession::create(
@@ -250,18 +214,23 @@ std::unique_ptr<CFTLSSession> CFTLSSession::create(
             CFStreamErrorDomain::SSL, errSSLProtocol, CFStreamErrorMeaning::SecurityFailure, std::move(text));
         return nullptr;
     };
-    std::string why;
-    auto context = sharedContext(why);
+    SSL_CTX* context = sharedContext();
     if (!context)
-        return failure(why);
+        return failure("The secure connection could not be prepared");
     std::unique_ptr<CFTLSSession> session(new CFTLSSession());
-    session->m_ssl = SSL_new(context->ctx);
+    session->m_ssl = SSL_new(context);
     BIO* bio = session->m_ssl ? socketBIO(fd) : nullptr;
     if (!bio)
         return failure(libraryErrorText());
     SSL* ssl = session->m_ssl;
     SSL_set_bio(ssl, bio, bio);
-    SSL_set_ex_data(ssl, settingsIndex(), new CFStreamSSLSettings(settings));
+    auto* check = new ServerCheck;
+    SSL_set_ex_data(ssl, checkIndex(), check);
+    check->validates = settings.validatesCertificateChain;
+    check->host = host;
+    check->policy.allowsAnyRoot = settings.allowsAnyRoot;
+    check->policy.allowsExpiredCertificates = settings.allowsExpiredCertificates;
+    check->policy.checksName = settings.checksPeerName;
     session->m_checksCertificate = settings.validatesCertificateChain;
 
     in6_addr address6;
@@ -272,18 +241,7 @@ std::unique_ptr<CFTLSSession> CFTLSSession::create(
     // only reads the name.
     if (!numeric)
         SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host.c_str()));
-    if (settings.validatesCertificateChain) {
-        SSL_set_verify(ssl, SSL_VERIFY_PEER, verifyCallback);
-        if (settings.checksPeerName) {
-            X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
-            int named = numeric ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
-                                : X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
-            if (named != 1)
-                return failure("The server's name cannot be checked: " + host);
-        }
-    } else {
-        SSL_set_verify(ssl, SSL_VERIFY_NONE, nullptr);
-    }
+    SSL_set_verify(ssl, settings.validatesCertificateChain ? SSL_VERIFY_PEER : SSL_VERIFY_NONE, nullptr);
     if (settings.identity) {
         const SecIdentity& identity = *settings.identity;
         if (SSL_use_certificate(ssl, identity.m_certificate) != 1 || SSL_use_PrivateKey(ssl, identity.m_key) != 1
@@ -334,9 +292,11 @@ CFTLSSession::Result CFTLSSession::classify(int rc, const char* during)
     long verify = SSL_get_verify_result(m_ssl);
     if (!m_handshakeDone && m_checksCertificate && verify != X509_V_OK) {
         ERR_clear_error();
-        m_error = std::make_unique<CFStreamError>(CFStreamError::of(CFStreamErrorDomain::SSL,
-            securityCodeOfVerifyError(verify), CFStreamErrorMeaning::SecurityFailure,
-            std::string("The server's certificate was refused: ") + X509_verify_cert_error_string(verify)));
+        const auto* check = static_cast<const ServerCheck*>(SSL_get_ex_data(m_ssl, checkIndex()));
+        std::string why = check && !check->refusal.empty() ? check->refusal : X509_verify_cert_error_string(verify);
+        m_error = std::make_unique<CFStreamError>(
+            CFStreamError::of(CFStreamErrorDomain::SSL, securityCodeOfVerifyError(verify),
+                CFStreamErrorMeaning::SecurityFailure, "The server's certificate was refused: " + why));
         return Result::Failed;
     }
     unsigned long last = ERR_peek_last_error();

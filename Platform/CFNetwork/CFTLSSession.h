@@ -84,10 +84,6 @@ public:
     // What the last call that could not finish waits for.
     bool wantsWrite() const { return m_wantsWrite; }
 
-    // Roots used instead of the system's store (a PEM file), for a company
-    // that runs its own authority; empty for the system store again.
-    static void setTrustedRootsFile(std::string path);
-
 private:
     CFTLSSession();
     Result classify(int rc, const char* during);

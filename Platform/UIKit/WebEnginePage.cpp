@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "Platform/Foundation/ServerTrust.h"
 #include "Platform/UIKit/GLibMainContextPump.h"
 #include "Platform/UIKit/UIMainThread.h"
 #include "Platform/WebEngine/WebEngineModule.h"
@@ -11,6 +12,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,18 @@ std::string startedCacheFolder;
 std::string cacheFolder()
 {
     return NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true).front() + "/WebPages";
+}
+
+// The pages' servers are judged as the HTTP engine judges its own.
+int trustsServer(const unsigned char* const* certificates, const size_t* sizes, size_t count, const char* host)
+{
+    std::vector<Data> presented;
+    for (size_t i = 0; i < count; ++i)
+        presented.emplace_back(certificates[i], certificates[i] + sizes[i]);
+    ServerTrustVerdict verdict = ServerTrust::evaluate(presented, host ? host : "");
+    if (!verdict.trusted())
+        NSLog("A web page's server is not trusted (%@): %@", std::string(host ? host : ""), verdict.reason);
+    return verdict.trusted();
 }
 
 // Loads the module and starts the engine; null with the reason when either fails.
@@ -48,7 +62,7 @@ const CorvelleWebEngine* startedEngine(std::string& reason)
     }
     char error[512] = {};
     std::string folder = cacheFolder();
-    if (!engine->start(folder.c_str(), error, sizeof error)) {
+    if (!engine->start(folder.c_str(), trustsServer, error, sizeof error)) {
         reason = error;
         return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 struct CorvelleCertificateCheck;
 
@@ -59,6 +60,7 @@ namespace {
 
 // Shared by every page: the engine's cache lives where the application says.
 WebKitWebContext* sharedContext = nullptr;
+CorvelleServerTrust serverTrust = nullptr;
 
 void cancelRetry(CorvelleWebPage* page)
 {
@@ -302,35 +304,37 @@ void scheduleRetry(CorvelleWebPage* page, const char* url)
     page->retrySource = g_idle_add(retryLoad, page);
 }
 
-// The engine trusts the system's certificate store. The HTTP engine also
-// trusts the authorities in the file SSL_CERT_FILE names (a company's own);
-// a certificate one of those issued for this very host, and otherwise sound,
-// is trusted here as well.
-bool vouchedForByCertificateFile(GTlsCertificate* certificate, const char* url)
+// The engine trusts the system's certificate store alone; a certificate it
+// refuses is judged again as the HTTP engine judges it (the file SSL_CERT_FILE
+// names may hold a company's own authority), on the certificates the server
+// presented and the host the page asked for.
+bool trustedAsTheHTTPEngineTrusts(GTlsCertificate* certificate, const char* url)
 {
-    const char* file = g_getenv("SSL_CERT_FILE");
-    if (!certificate || !url || !file || !*file)
+    if (!serverTrust || !certificate || !url)
         return false;
     GUri* uri = g_uri_parse(url, G_URI_FLAGS_NONE, nullptr);
     if (!uri)
         return false;
-    bool vouched = false;
-    GError* error = nullptr;
-    GTlsDatabase* roots = g_tls_file_database_new(file, &error);
-    if (roots && g_uri_get_host(uri)) {
-        int port = g_uri_get_port(uri);
-        GSocketConnectable* identity
-            = g_network_address_new(g_uri_get_host(uri), static_cast<guint16>(port > 0 ? port : 443));
-        GTlsCertificateFlags problems = g_tls_database_verify_chain(roots, certificate,
-            G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity, nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
-        vouched = !error && problems == 0;
-        g_object_unref(identity);
+    std::vector<GByteArray*> presented;
+    for (GTlsCertificate* c = certificate; c; c = g_tls_certificate_get_issuer(c)) {
+        GByteArray* der = nullptr;
+        g_object_get(c, "certificate", &der, nullptr);
+        if (!der)
+            break;
+        presented.push_back(der);
     }
-    g_clear_error(&error);
-    if (roots)
-        g_object_unref(roots);
+    std::vector<const unsigned char*> bytes;
+    std::vector<size_t> sizes;
+    for (GByteArray* der : presented) {
+        bytes.push_back(der->data);
+        sizes.push_back(der->len);
+    }
+    const char* host = g_uri_get_host(uri);
+    bool trusted = host && !presented.empty() && serverTrust(bytes.data(), sizes.data(), bytes.size(), host);
+    for (GByteArray* der : presented)
+        g_byte_array_unref(der);
     g_uri_unref(uri);
-    return vouched;
+    return trusted;
 }
 
 // The failed load waits on `check` in place of a new start: its end is no finish.
@@ -364,14 +368,11 @@ void allowanceArrived(GObject* source, GAsyncResult* result, gpointer data)
     freeCheck(wait);
 }
 
-// The engine refused the server's certificate; `problems` are what it
-// found, measured against the system's store.
-void certificateRefused(
-    CorvelleWebPage* page, const char* url, GTlsCertificate* certificate, GTlsCertificateFlags problems)
+// The engine refused the server's certificate, measured against the
+// system's store alone.
+void certificateRefused(CorvelleWebPage* page, const char* url, GTlsCertificate* certificate)
 {
-    // Only an authority the system does not know can be made good by the file.
-    if (page->trustRetries < 2 && problems == G_TLS_CERTIFICATE_UNKNOWN_CA
-        && vouchedForByCertificateFile(certificate, url)) {
+    if (page->trustRetries < 2 && trustedAsTheHTTPEngineTrusts(certificate, url)) {
         GUri* uri = g_uri_parse(url, G_URI_FLAGS_NONE, nullptr);
         WebKitWebContext* context = webkit_web_view_get_context(page->view);
         webkit_web_context_allow_tls_certificate_for_host(context, certificate, g_uri_get_host(uri));
@@ -390,9 +391,9 @@ void certificateRefused(
 }
 
 gboolean loadFailedWithTLSErrors(
-    WebKitWebView*, gchar* url, GTlsCertificate* certificate, GTlsCertificateFlags problems, gpointer data)
+    WebKitWebView*, gchar* url, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data)
 {
-    certificateRefused(static_cast<CorvelleWebPage*>(data), url, certificate, problems);
+    certificateRefused(static_cast<CorvelleWebPage*>(data), url, certificate);
     return TRUE;
 }
 
@@ -425,7 +426,7 @@ void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
     if (CorvelleWebPage* page = check->page) {
         page->check = nullptr;
         if (check->certificate && check->problems) {
-            certificateRefused(page, check->url.c_str(), check->certificate, check->problems);
+            certificateRefused(page, check->url.c_str(), check->certificate);
         } else if (page->repeatable && !page->cutOffRetried) {
             // Nothing wrong with the certificate, or the server cannot be
             // reached directly (the engine may go through a proxy): the
@@ -491,8 +492,9 @@ gboolean damaged(GtkWidget*, GdkEvent*, gpointer data)
     return FALSE;
 }
 
-int start(const char* cacheFolder, char* error, size_t errorSize)
+int start(const char* cacheFolder, CorvelleServerTrust trust, char* error, size_t errorSize)
 {
+    serverTrust = trust;
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         std::string reason = display && *display ? std::string("The web engine cannot open the display ") + display

@@ -58,11 +58,18 @@ struct CorvelleWebPageClient {
     void (*painted)(void* context, const unsigned char* pixels, int width, int height, int stride);
 };
 
+// The judgement of a server's certificate the HTTP engine makes too: non-zero
+// when the `count` certificates the server presented (DER, its own first) are
+// trusted for `host`. The engine's own refusals go to it, so that a page loads
+// from no server the HTTP engine would refuse.
+typedef int (*CorvelleServerTrust)(
+    const unsigned char* const* certificates, const size_t* sizes, size_t count, const char* host);
+
 struct CorvelleWebEngine {
-    // Starts the engine in this process, its cache kept in `cacheFolder`;
-    // zero with the reason in `error` when it cannot (no display, for one).
-    // Called once.
-    int (*start)(const char* cacheFolder, char* error, size_t errorSize);
+    // Starts the engine in this process, its cache kept in `cacheFolder`,
+    // servers' certificates judged by `trust`; zero with the reason in `error`
+    // when it cannot (no display, for one). Called once.
+    int (*start)(const char* cacheFolder, CorvelleServerTrust trust, char* error, size_t errorSize);
     // Empties the engine's cache, on disk and in memory; `done` is called
     // (with `context`) once it is empty.
     void (*clearCache)(void (*done)(void* context), void* context);

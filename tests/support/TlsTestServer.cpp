@@ -2,7 +2,7 @@
 
 #include "SocketRelay.h"
 
-#include "Platform/CFNetwork/CFTLSSession.h"
+#include "Platform/Foundation/ServerTrust.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,18 @@ void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
     X509_EXTENSION_free(extension);
 }
 
-// `notBefore`/`notAfter` in seconds from now.
+// The weak kind of key the judgement of servers refuses.
+EVP_PKEY* newWeakKey()
+{
+    EVP_PKEY* key = EVP_RSA_gen(1024);
+    if (!key)
+        ADD_FAILURE() << "cannot make a weak test key";
+    return key;
+}
+
+// `notBefore`/`notAfter` in seconds from now; `usage` an extended key usage, if any.
 X509* makeCertificate(EVP_PKEY* key, const char* organisation, const char* commonName, X509* issuer,
-    EVP_PKEY* issuerKey, long notBefore, long notAfter, const char* names, bool authority)
+    EVP_PKEY* issuerKey, long notBefore, long notAfter, const char* names, bool authority, const char* usage = nullptr)
 {
     static long serial = 1;
     X509* certificate = X509_new();
@@ -68,6 +77,8 @@ X509* makeCertificate(EVP_PKEY* key, const char* organisation, const char* commo
     }
     if (names)
         addExtension(certificate, signer, NID_subject_alt_name, names);
+    if (usage)
+        addExtension(certificate, signer, NID_ext_key_usage, usage);
     X509_sign(certificate, issuer ? issuerKey : key, EVP_sha256());
     return certificate;
 }
@@ -103,6 +114,28 @@ TestCertificates::TestCertificates()
     m_servers.emplace_back(
         makeCertificate(selfKey, "Corvelle Tests", "Self Signed", nullptr, nullptr, -day, 30 * day, local, false),
         selfKey);
+    m_chains.resize(m_servers.size());
+    EVP_PKEY* clientUseKey = newKey();
+    m_servers.emplace_back(makeCertificate(clientUseKey, "Corvelle Tests", "Client Use Only", m_authority,
+                               m_authorityKey, -day, 30 * day, local, false, "clientAuth"),
+        clientUseKey);
+    EVP_PKEY* weakKey = newWeakKey();
+    m_servers.emplace_back(makeCertificate(weakKey, "Corvelle Tests", "Weak Key", m_authority, m_authorityKey, -day,
+                               30 * day, local, false),
+        weakKey);
+    m_chains.resize(m_servers.size());
+    // Servers whose authority is an intermediate one the root signed.
+    for (bool weak : { false, true }) {
+        EVP_PKEY* intermediateKey = weak ? newWeakKey() : newKey();
+        X509* intermediate = makeCertificate(intermediateKey, "Corvelle Tests",
+            weak ? "Weak Intermediate" : "Intermediate", m_authority, m_authorityKey, -day, 365 * day, nullptr, true);
+        EVP_PKEY* key = newKey();
+        m_servers.emplace_back(makeCertificate(key, "Corvelle Tests", "Server Through Intermediate", intermediate,
+                                   intermediateKey, -day, 30 * day, local, false),
+            key);
+        m_chains.push_back({ intermediate });
+        EVP_PKEY_free(intermediateKey);
+    }
 
     EVP_PKEY* clientKey = newKey();
     X509* client = makeCertificate(
@@ -132,6 +165,10 @@ TestCertificates::TestCertificates()
             std::fclose(file);
     };
     write(m_authorityFile, [&](FILE* file) { return PEM_write_X509(file, m_authority); });
+    m_intermediateFile = m_folder + "/intermediate.pem";
+    write(m_intermediateFile, [&](FILE* file) {
+        return PEM_write_X509(file, m_chains[static_cast<size_t>(Server::ThroughIntermediate)].front());
+    });
     for (size_t kind = 0; kind < m_servers.size(); ++kind) {
         const auto& [certificate, key] = m_servers[kind];
         write(serverCertificateFile(Server(kind)), [&](FILE* file) { return PEM_write_X509(file, certificate); });
@@ -159,6 +196,11 @@ const TestCertificates& TestCertificates::shared()
 
 x509_st* TestCertificates::serverCertificate(Server kind) const { return m_servers[static_cast<size_t>(kind)].first; }
 
+const std::vector<x509_st*>& TestCertificates::serverChain(Server kind) const
+{
+    return m_chains[static_cast<size_t>(kind)];
+}
+
 evp_pkey_st* TestCertificates::serverKey(Server kind) const { return m_servers[static_cast<size_t>(kind)].second; }
 
 TlsTestServer::TlsTestServer(int backendPort, Options options)
@@ -168,8 +210,13 @@ TlsTestServer::TlsTestServer(int backendPort, Options options)
         std::signal(SIGPIPE, SIG_IGN);
         const auto& certificates = TestCertificates::shared();
         SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        // The server offers whatever certificate the test gives it, weak keys
+        // too: judging them is the client's part.
+        SSL_CTX_set_security_level(context, 0);
         SSL_CTX_use_certificate(context, certificates.serverCertificate(options.certificate));
         SSL_CTX_use_PrivateKey(context, certificates.serverKey(options.certificate));
+        for (X509* authority : certificates.serverChain(options.certificate))
+            SSL_CTX_add1_chain_cert(context, authority);
         if (options.requireClientCertificate) {
             X509_STORE_add_cert(SSL_CTX_get_cert_store(context), certificates.authority());
             SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
@@ -246,7 +293,7 @@ void TlsTestServer::serve(int fd)
 
 TrustTestAuthority::TrustTestAuthority()
 {
-    CFTLSSession::setTrustedRootsFile(TestCertificates::shared().authorityFile());
+    ServerTrust::setTrustedRootsFile(TestCertificates::shared().authorityFile());
 }
 
-TrustTestAuthority::~TrustTestAuthority() { CFTLSSession::setTrustedRootsFile({}); }
+TrustTestAuthority::~TrustTestAuthority() { ServerTrust::setTrustedRootsFile({}); }

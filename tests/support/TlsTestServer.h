@@ -2,9 +2,12 @@
 
 // TLS on loopback for tests. TestCertificates makes, once per process, an
 // authority of its own, server certificates it signs (one good for 127.0.0.1
-// and localhost, one expired, one for another name), one that signs itself,
-// and a client identity the authority signs; the authority's certificate is
-// written to a PEM file that a test names as the trusted roots.
+// and localhost, one expired, one for another name, one for a client's use
+// only, one with a weak key), two it signs through an intermediate authority
+// (a sound one and one with a weak key), one that signs itself, and a client
+// identity the authority signs; the authority's certificate is written to a
+// PEM file that a test names as the trusted roots, and the sound
+// intermediate's to another.
 //
 // TlsTestServer is a TLS front for one of the plain test servers: it takes
 // TLS connections on a free port and relays each, decrypted, to a new
@@ -27,12 +30,25 @@ struct evp_pkey_st;
 
 class TestCertificates {
 public:
-    enum class Server { Trusted, Expired, WrongHost, SelfSigned };
+    enum class Server {
+        Trusted,
+        Expired,
+        WrongHost,
+        SelfSigned,
+        ClientUseOnly,  // extended key usage for clients alone
+        WeakKey,  // RSA of 1024 bits
+        ThroughIntermediate,  // sent with the intermediate that signed it
+        ThroughWeakIntermediate,  // the intermediate's key is RSA of 1024 bits
+    };
 
     static const TestCertificates& shared();
 
     const std::string& authorityFile() const { return m_authorityFile; }
+    // The sound intermediate authority alone, without the root that signed it.
+    const std::string& intermediateFile() const { return m_intermediateFile; }
     x509_st* serverCertificate(Server kind) const;
+    // The authorities a server of that kind sends after its own certificate.
+    const std::vector<x509_st*>& serverChain(Server kind) const;
     evp_pkey_st* serverKey(Server kind) const;
     x509_st* authority() const { return m_authority; }
     // The same certificate and key as PEM files, for servers that load files.
@@ -50,9 +66,11 @@ private:
     TestCertificates();
     std::string m_folder;
     std::string m_authorityFile;
+    std::string m_intermediateFile;
     evp_pkey_st* m_authorityKey = nullptr;
     x509_st* m_authority = nullptr;
     std::vector<std::pair<x509_st*, evp_pkey_st*>> m_servers;  // by Server
+    std::vector<std::vector<x509_st*>> m_chains;  // by Server
     Data m_clientIdentity;
     Data m_furtherCertificate;
 };

@@ -5,6 +5,7 @@
 #include "support/TlsTestServer.h"
 #include "support/VirtualDisplay.h"
 
+#include "Platform/CFNetwork/CFHTTPReadStream.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/UIKit/UIWebView.h"
@@ -339,49 +340,89 @@ private:
     std::optional<std::string> m_old;
 };
 
-// The pages trust what the HTTP engine trusts: the system's store and the
-// authorities in the file SSL_CERT_FILE names. That file vouches only for a
-// sound certificate issued for the host itself.
-TEST_F(WebViewEngineTest, AServerTheNamedAuthorityVouchesForIsTrusted)
+// Whether the HTTP engine takes an answer from `url`, its certificate judged
+// with the trusted roots as they are now; why not in `refusal`.
+bool theHTTPEngineTakes(const std::string& url, std::string& refusal)
+{
+    auto stream
+        = CFHTTPReadStream::createForHTTPRequest(CFHTTPMessage::createRequest("GET", *CFURL::URLWithString(url)));
+    bool ended = false;
+    bool failed = false;
+    stream->setClient(kCFStreamEventHasBytesAvailable | kCFStreamEventErrorOccurred | kCFStreamEventEndEncountered,
+        [&](CFHTTPReadStream& s, CFStreamEventType event) {
+            if (event == kCFStreamEventHasBytesAvailable) {
+                uint8_t buffer[4096];
+                s.read(buffer, sizeof buffer);
+                return;
+            }
+            failed = event == kCFStreamEventErrorOccurred;
+            ended = true;
+        });
+    stream->scheduleWithRunLoop(NSRunLoop::currentRunLoop(), NSDefaultRunLoopMode);
+    if (!stream->open() || !pumpMainRunLoopUntil([&] { return ended; }, 30)) {
+        refusal = "the exchange did not end";
+        stream->close();
+        return false;
+    }
+    refusal = stream->error().description;
+    stream->close();
+    return !failed;
+}
+
+// The pages trust what the HTTP engine trusts, and nothing more: the
+// system's store and the authorities in the file SSL_CERT_FILE names, which
+// vouch only for a sound certificate issued to a server for the host itself,
+// through a chain that leads to a root of theirs. Both engines go to the same
+// servers with the same file, and give the same verdict.
+TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
 {
     HttpTestServer plain;
     plain.route("/secure", [](const HttpTestRequest&, HttpTestConnection& c) {
         c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
     });
-    TlsTestServer company(plain.port());
-    TlsTestServer expired(plain.port(), { TestCertificates::Server::Expired });
-    TlsTestServer otherHost(plain.port(), { TestCertificates::Server::WrongHost });
-    TlsTestServer selfSigned(plain.port(), { TestCertificates::Server::SelfSigned });
     ASSERT_TRUE(loadAndWait(server.url("/first")));
+    using Server = TestCertificates::Server;
+    const std::string authority = TestCertificates::shared().authorityFile();
+    const std::string intermediate = TestCertificates::shared().intermediateFile();
     struct Case {
         const char* name;
         std::string certificateFile;
-        std::string url;
-        std::vector<std::string> calls;
+        Server certificate;
+        bool trusted;
     };
-    const std::string authority = TestCertificates::shared().authorityFile();
-    const std::vector<std::string> refused { "start", "fail -1202" };
     // Refusals first: once trusted, a certificate stays trusted for its host.
     const Case cases[] = {
-        { "no file named", "", company.url("/secure"), refused },
-        { "a file that is not there", authority + ".missing", company.url("/secure"), refused },
-        { "expired", authority, expired.url("/secure"), refused },
-        { "issued for another host", authority, otherHost.url("/secure"), refused },
-        { "signs itself", authority, selfSigned.url("/secure"), refused },
-        { "issued by the named authority", authority, company.url("/secure"), { "start", "finish" } },
+        { "no file named", "", Server::Trusted, false },
+        { "a file that is not there", authority + ".missing", Server::Trusted, false },
+        { "expired", authority, Server::Expired, false },
+        { "issued for another host", authority, Server::WrongHost, false },
+        { "signs itself", authority, Server::SelfSigned, false },
+        { "for a client's use only", authority, Server::ClientUseOnly, false },
+        { "a weak key", authority, Server::WeakKey, false },
+        { "an intermediate with a weak key", authority, Server::ThroughWeakIntermediate, false },
+        { "the file holds the intermediate and no root", intermediate, Server::ThroughIntermediate, false },
+        { "issued by the named authority", authority, Server::Trusted, true },
+        { "through an intermediate the named authority signed", authority, Server::ThroughIntermediate, true },
     };
+    size_t taken = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         CertificateFileSetting setting(k.certificateFile);
+        TlsTestServer company(plain.port(), { k.certificate });
+        std::string refusal;
+        EXPECT_EQ(theHTTPEngineTakes(company.url("/secure"), refusal), k.trusted) << refusal;
         recorder->asked.clear();
-        ASSERT_TRUE(loadAndWait(k.url));
-        EXPECT_EQ(recorder->calls, k.calls) << (recorder->error ? recorder->error->description() : "");
+        ASSERT_TRUE(loadAndWait(company.url("/secure")));
+        const std::vector<std::string> expected = k.trusted ? std::vector<std::string> { "start", "finish" }
+                                                            : std::vector<std::string> { "start", "fail -1202" };
+        EXPECT_EQ(recorder->calls, expected) << (recorder->error ? recorder->error->description() : "");
         // The delegate is asked once, however the load is made.
         EXPECT_EQ(recorder->asked.size(), 1u);
         EXPECT_FALSE(web->isLoading());
+        taken += k.trusted ? 2 : 0;
+        EXPECT_EQ(plain.requestsFor("/secure").size(), taken);
     }
     EXPECT_EQ(shadeAt(50, 50), Shade::Yellow);
-    EXPECT_EQ(plain.requestsFor("/secure").size(), 1u);
 }
 
 TEST_F(WebViewEngineTest, AStoppedLoadEndsSilentlyAndTheNextLoadIsTold)

@@ -1,0 +1,167 @@
+#include "Platform/Foundation/ServerTrust.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+namespace {
+
+// The strength asked of keys and signatures (RSA keys of 2048 bits or more),
+// the system library's default for TLS, named here so that it does not hang on
+// the machine's configuration.
+constexpr int kSecurityLevel = 2;
+
+struct Roots {
+    std::string key;
+    X509_STORE* store = nullptr;
+    ~Roots() { X509_STORE_free(store); }
+};
+
+std::mutex rootsLock;
+std::string rootsFile;  // under rootsLock
+std::shared_ptr<Roots> currentRoots;  // under rootsLock
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Loading the roots is the costly part of a judgement, so the store is kept
+// until the roots named change; null when they cannot be read.
+std::shared_ptr<Roots> trustedRoots()
+{
+    std::lock_guard guard(rootsLock);
+    // Without a file set, the roots are the system's, which SSL_CERT_FILE and
+    // SSL_CERT_DIR move elsewhere.
+    std::string key = rootsFile.empty() ? "system\n" + environment(X509_get_default_cert_file_env()) + "\n"
+            + environment(X509_get_default_cert_dir_env())
+                                        : "file\n" + rootsFile;
+    if (currentRoots && currentRoots->key == key)
+        return currentRoots;
+    auto roots = std::make_shared<Roots>();
+    roots->key = key;
+    roots->store = X509_STORE_new();
+    bool loaded = roots->store
+        && (rootsFile.empty() ? X509_STORE_set_default_paths(roots->store)
+                              : X509_STORE_load_file(roots->store, rootsFile.c_str()))
+            == 1;
+    ERR_clear_error();
+    if (!loaded)
+        return nullptr;
+    currentRoots = roots;
+    return roots;
+}
+
+int relaxedWhereAllowed(int preverified, X509_STORE_CTX* context)
+{
+    if (preverified)
+        return 1;
+    const auto* policy = static_cast<const ServerTrustPolicy*>(X509_STORE_CTX_get_ex_data(context, 0));
+    int error = X509_STORE_CTX_get_error(context);
+    if (policy
+        && ((policy->allowsAnyRoot && ServerTrust::isUnknownRootError(error))
+            || (policy->allowsExpiredCertificates && ServerTrust::isDateError(error)))) {
+        X509_STORE_CTX_set_error(context, X509_V_OK);
+        return 1;
+    }
+    return 0;
+}
+
+ServerTrustVerdict refusal(int error, std::string reason) { return { error, std::move(reason) }; }
+
+}  // namespace
+
+namespace ServerTrust {
+
+bool isUnknownRootError(int error)
+{
+    switch (error) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDateError(int error) { return error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID; }
+
+void setTrustedRootsFile(std::string path)
+{
+    std::lock_guard guard(rootsLock);
+    rootsFile = std::move(path);
+}
+
+ServerTrustVerdict evaluate(
+    x509_st* certificate, stack_st_X509* presented, const std::string& host, const ServerTrustPolicy& policy)
+{
+    if (!certificate)
+        return refusal(X509_V_ERR_UNSPECIFIED, "The server presented no certificate");
+    auto roots = trustedRoots();
+    if (!roots)
+        return refusal(X509_V_ERR_UNSPECIFIED, "The trusted certificates could not be read");
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    if (!context || X509_STORE_CTX_init(context.get(), roots->store, certificate, presented) != 1) {
+        ERR_clear_error();
+        return refusal(X509_V_ERR_UNSPECIFIED, "The server's certificate could not be checked");
+    }
+    // As a client checks a server: the purpose, the trust and the strength.
+    X509_STORE_CTX_set_default(context.get(), "ssl_server");
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());
+    X509_VERIFY_PARAM_set_auth_level(param, kSecurityLevel);
+    if (policy.checksName) {
+        in6_addr address6;
+        in_addr address4;
+        bool numeric
+            = inet_pton(AF_INET, host.c_str(), &address4) == 1 || inet_pton(AF_INET6, host.c_str(), &address6) == 1;
+        // An empty name would check none.
+        int named = host.empty() ? 0
+            : numeric            ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
+                                 : X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+        if (named != 1) {
+            ERR_clear_error();
+            return refusal(X509_V_ERR_HOSTNAME_MISMATCH, "The server's name cannot be checked: " + host);
+        }
+    }
+    X509_STORE_CTX_set_ex_data(context.get(), 0, const_cast<ServerTrustPolicy*>(&policy));
+    X509_STORE_CTX_set_verify_cb(context.get(), relaxedWhereAllowed);
+    int verified = X509_verify_cert(context.get());
+    int error = verified == 1 ? X509_V_OK : X509_STORE_CTX_get_error(context.get());
+    ERR_clear_error();
+    if (verified == 1)
+        return {};
+    if (error == X509_V_OK)
+        error = X509_V_ERR_UNSPECIFIED;
+    return refusal(error, X509_verify_cert_error_string(error));
+}
+
+ServerTrustVerdict evaluate(
+    const std::vector<Data>& presented, const std::string& host, const ServerTrustPolicy& policy)
+{
+    std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> chain(
+        sk_X509_new_null(), [](STACK_OF(X509) * certificates) { sk_X509_pop_free(certificates, X509_free); });
+    if (!chain)
+        return refusal(X509_V_ERR_OUT_OF_MEM, "The server's certificate could not be checked");
+    for (const Data& der : presented) {
+        const unsigned char* bytes = der.data();
+        X509* certificate = d2i_X509(nullptr, &bytes, static_cast<long>(der.size()));
+        if (!certificate || sk_X509_push(chain.get(), certificate) <= 0) {
+            X509_free(certificate);
+            ERR_clear_error();
+            return refusal(X509_V_ERR_UNSPECIFIED, "A certificate the server presented could not be read");
+        }
+    }
+    return evaluate(sk_X509_value(chain.get(), 0), chain.get(), host, policy);
+}
+
+}  // namespace ServerTrust

@@ -1,0 +1,52 @@
+#pragma once
+
+// The one judgement of a server's certificate. The HTTP engine's secure
+// connections and the web pages both ask it, so that a server one of them
+// refuses the other refuses too: the chain must lead to a trusted root (the
+// system's store, or the file SSL_CERT_FILE names, or the file set here),
+// every certificate must be in date, of a key strong enough and fit for a
+// server (a certificate for a client's use only is not), and the server's
+// own must name the host.
+
+#include "Platform/Foundation/Value.h"
+
+#include <string>
+#include <vector>
+
+struct x509_st;
+struct stack_st_X509;
+
+// What the caller lets pass; by default nothing.
+struct ServerTrustPolicy {
+    bool allowsExpiredCertificates = false;
+    bool allowsAnyRoot = false;
+    bool checksName = true;
+};
+
+struct ServerTrustVerdict {
+    // The certificate library's verification error (X509_V_ERR_...); 0 when trusted.
+    int error = 0;
+    std::string reason;
+    bool trusted() const { return error == 0; }
+};
+
+namespace ServerTrust {
+
+// `presented` are the certificates the server sent (DER), its own first; `host`
+// the name or address the client asked for.
+ServerTrustVerdict evaluate(
+    const std::vector<Data>& presented, const std::string& host, const ServerTrustPolicy& policy = {});
+// The same for certificates already read: the server's own and all it sent
+// (which may hold the server's own too).
+ServerTrustVerdict evaluate(
+    x509_st* certificate, stack_st_X509* presented, const std::string& host, const ServerTrustPolicy& policy = {});
+
+// Roots used instead of the system's store (a PEM file), for a company that
+// runs its own authority; empty for the system's store again.
+void setTrustedRootsFile(std::string path);
+
+// Kinds of verification error, for callers that name them.
+bool isUnknownRootError(int error);
+bool isDateError(int error);
+
+}  // namespace ServerTrust
