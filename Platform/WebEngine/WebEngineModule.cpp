@@ -54,6 +54,9 @@ struct CorvelleCertificateCheck {
     std::string url;
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags problems = static_cast<GTlsCertificateFlags>(0);
+    // Once the certificate's allowance has arrived: the load is made again
+    // (else it is reported not made).
+    bool loadAgain = true;
 };
 
 namespace {
@@ -363,7 +366,11 @@ void allowanceArrived(GObject* source, GAsyncResult* result, gpointer data)
     g_list_free_full(found, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
     if (CorvelleWebPage* page = wait->page) {
         page->check = nullptr;
-        scheduleRetry(page, wait->url.c_str());
+        if (wait->loadAgain)
+            scheduleRetry(page, wait->url.c_str());
+        else
+            reportFailure(page, wait->url.c_str(), CorvelleWebLoadFailureCannotConnect,
+                "The form was not sent: the server's certificate had to be checked first. Send it again.");
     }
     freeCheck(wait);
 }
@@ -383,6 +390,10 @@ void certificateRefused(CorvelleWebPage* page, const char* url, GTlsCertificate*
         // by another way and may overtake it: the load is made again once a
         // small request, made after the allowance, has been answered.
         auto* wait = beginCheck(page, url);
+        // A posted form is not made again: a load of its address would be
+        // another request, without the form's data. It is reported unsent,
+        // once the allowance is in place for the person to send it again.
+        wait->loadAgain = page->repeatable;
         webkit_website_data_manager_fetch(webkit_web_context_get_website_data_manager(context),
             WEBKIT_WEBSITE_DATA_COOKIES, wait->cancellable, allowanceArrived, wait);
         return;

@@ -425,6 +425,50 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
     EXPECT_EQ(shadeAt(50, 50), Shade::Yellow);
 }
 
+// A form posted to a server the named authority vouches for, but whose
+// certificate the engine had not yet been told to allow, is sent as nothing
+// else: the load fails unsent (a load of its address would lose the data),
+// and sent again the form goes once, as posted.
+TEST_F(WebViewEngineTest, AFormPostedToAServerNotYetAllowedIsNeverSentAsAnotherRequest)
+{
+    HttpTestServer plain;
+    plain.route("/submit", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
+    });
+    TlsTestServer company(plain.port());
+    CertificateFileSetting setting(TestCertificates::shared().authorityFile());
+    // By name, not address: no other test has the engine allow this
+    // certificate for this host.
+    std::string action = "https://localhost:" + std::to_string(company.port()) + "/submit";
+    server.route("/form", [action](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200,
+            R"(<body style="margin:0"><form method="post" action=")" + action
+                + R"("><input type="hidden" name="order" value="7">)"
+                  R"(<input type="submit" value="" style="appearance:none;border:0;position:absolute;)"
+                  R"(left:0;top:0;width:400px;height:100px;background:#10a010"></form></body>)",
+            { { "Content-Type", "text/html" } });
+    });
+    ASSERT_TRUE(loadAndWait(server.url("/form")));
+    ASSERT_TRUE(waitForShade(100, 50, Shade::Green));
+    recorder->calls.clear();
+    driver->tapAt(inWindow(100, 50));
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(recorder->calls, (std::vector<std::string> { "start", "fail -1004" }))
+        << (recorder->error ? recorder->error->description() : "");
+    EXPECT_TRUE(plain.requestsFor("/submit").empty());
+    EXPECT_EQ(web->currentURL(), server.url("/form"));
+
+    recorder->calls.clear();
+    driver->tapAt(inWindow(100, 50));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "start", "finish" }))
+        << (recorder->error ? recorder->error->description() : "");
+    auto sent = plain.requestsFor("/submit");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].body, "order=7");
+}
+
 TEST_F(WebViewEngineTest, AStoppedLoadEndsSilentlyAndTheNextLoadIsTold)
 {
     server.route("/stall", [](const HttpTestRequest&, HttpTestConnection& c) { c.pause(60); });
