@@ -174,5 +174,21 @@ int DataAccessManager::updateOrderIDWithOrderNumberNewOrderID(
     const int localId = m_quoteOrderModel->getLocalOrderIdWithOrderNumber(orderNumber);
     if (localId == 0)
         return 0;
-    return m_quoteOrderModel->updateOrderIdWithCmsOrderID(localId, newOrderID) ? localId : 0;
+    return m_quoteOrderModel->storeUploadAnswer({}, { { *orderNumber, newOrderID } }).failed() ? 0 : localId;
+}
+
+SaveResult DataAccessManager::updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId)
+{
+    if (!m_quoteOrderModel)
+        return SaveResult::Kind::Failed;
+    const auto number = m_quoteOrderModel->getOrderNumberWithOrderId(localOrderId);
+    if (!number)
+        return SaveResult::Kind::NothingToSave;
+    // An answer names orders by number; a number that finds another order
+    // (one it shares) must not move that one instead.
+    if (m_quoteOrderModel->getLocalOrderIdWithOrderNumber(*number) != localOrderId) {
+        NSLog("order %d shares its number and cannot take the server's id by it", localOrderId);
+        return SaveResult::Kind::Failed;
+    }
+    return m_quoteOrderModel->storeUploadAnswer({}, { { *number, serverOrderId } });
 }

@@ -49,8 +49,9 @@ public:
     bool isOpen() const { return !m_dataModelList.empty(); }
     // Runs every model's schema upgrade, in list order.
     void updateVersion();
-    // The stored order with that number takes the server's id, with its lines;
-    // its local id, or 0 when there is none or the write failed.
+    // The stored order with that number takes the server's id, with its lines,
+    // through storeUploadAnswer; its local id, or 0 when there is none or the
+    // write failed.
     [[nodiscard]] int updateOrderIDWithOrderNumberNewOrderID(
         const std::optional<std::string>& orderNumber, int newOrderID);
 
@@ -715,15 +716,14 @@ public:
         return m_quoteOrderModel ? m_quoteOrderModel->fetchQuoteOrdersDicString(orderId)
                                  : std::optional<std::string> {};
     }
-    void setQuoteOrdersToUploaded(int orderId)
+    SaveResult setQuoteOrdersToUploaded(int orderId)
     {
-        if (m_quoteOrderModel)
-            m_quoteOrderModel->setQuoteOrdersToUploaded(orderId);
+        return m_quoteOrderModel ? m_quoteOrderModel->setQuoteOrdersToUploaded(orderId) : SaveResult::Kind::Failed;
     }
-    void setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber)
+    SaveResult setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber)
     {
-        if (m_quoteOrderModel)
-            m_quoteOrderModel->setQuoteOrdersUploadedWithOrderNumber(orderNumber);
+        return m_quoteOrderModel ? m_quoteOrderModel->setQuoteOrdersUploadedWithOrderNumber(orderNumber)
+                                 : SaveResult::Kind::Failed;
     }
     int retriveMaxOrderID() { return m_quoteOrderModel ? m_quoteOrderModel->retriveMaxOrderID() : int {}; }
     int retriveMaxOrderItemID() { return m_quoteOrderModel ? m_quoteOrderModel->retriveMaxOrderItemID() : int {}; }
@@ -731,11 +731,11 @@ public:
     {
         return m_quoteOrderModel ? m_quoteOrderModel->updateOrderTable(v) : bool {};
     }
-    [[nodiscard]] bool updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId)
-    {
-        return m_quoteOrderModel ? m_quoteOrderModel->updateOrderIdWithCmsOrderID(localOrderId, serverOrderId)
-                                 : bool {};
-    }
+    // The stored order with that local id takes the server's id, with its
+    // lines, through storeUploadAnswer, which names orders by number: nothing
+    // to save when there is no such order; failed, with nothing moved, when
+    // its number finds another order that shares it.
+    SaveResult updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId);
     SaveResult storeUploadAnswer(
         const std::vector<std::string>& sentNumbers, const std::vector<std::pair<std::string, int>>& serverIds)
     {

@@ -658,25 +658,31 @@ std::optional<std::string> QuoteOrderModel::fetchQuoteOrdersDicString(int orderI
     return text;
 }
 
-void QuoteOrderModel::setQuoteOrdersToUploaded(int orderId)
+SaveResult QuoteOrderModel::setQuoteOrdersToUploaded(int orderId)
 {
     auto db = database();
     if (!db)
-        return;
+        return SaveResult::Kind::Failed;
+    // Named by id, not number: an order without a number is marked too, and
+    // an order sharing another's number does not mark that other one.
+    std::string sql = "SELECT order_id FROM corvelle_quote_order WHERE uploaded IS NOT 1";
     if (orderId != 0)
-        db->executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where order_id = ?", orderId);
+        sql += " AND order_id = ?";
     else if (isCustomerOnShow())
-        db->executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where length(trim(customer_name)) > 0");
-    else
-        db->executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 ");
+        sql += " AND length(trim(customer_name)) > 0";
+    auto rs = orderId != 0 ? db->executeQuery(sql, orderId) : db->executeQuery(sql);
+    if (!rs)
+        return SaveResult::Kind::Failed;
+    std::vector<int> ids;
+    while (rs->next())
+        ids.push_back(rs->intForColumn("order_id"));
+    rs->close();
+    return storeUploadAnswer({}, {}, ids);
 }
 
-void QuoteOrderModel::setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber)
+SaveResult QuoteOrderModel::setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber)
 {
-    auto db = database();
-    if (!db || !orderNumber || orderNumber->empty())
-        return;
-    db->executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where order_number = ?", orderNumber);
+    return storeUploadAnswer(orderNumber ? std::vector<std::string> { *orderNumber } : std::vector<std::string> {}, {});
 }
 
 bool QuoteOrderModel::updateOrderIdWithCmsOrderID(int localOrderId, int serverOrderId)
@@ -690,10 +696,17 @@ bool QuoteOrderModel::updateOrderIdWithCmsOrderID(int localOrderId, int serverOr
     });
 }
 
-SaveResult QuoteOrderModel::storeUploadAnswer(
-    const std::vector<std::string>& sentNumbers, const std::vector<std::pair<std::string, int>>& serverIds)
+SaveResult QuoteOrderModel::storeUploadAnswer(const std::vector<std::string>& sentNumbers,
+    const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<int>& sentIds)
 {
-    if (sentNumbers.empty() && serverIds.empty())
+    // An empty number names no order: marking by it would mark every order
+    // that has none.
+    std::vector<std::string> numbers;
+    for (const auto& number : sentNumbers) {
+        if (!number.empty())
+            numbers.push_back(number);
+    }
+    if (numbers.empty() && serverIds.empty() && sentIds.empty())
         return SaveResult::Kind::NothingToSave;
     auto db = database();
     if (!db)
@@ -701,10 +714,13 @@ SaveResult QuoteOrderModel::storeUploadAnswer(
     // Marked and renumbered together: an order marked sent under its local id,
     // or moved to the server's id without its lines, would be wrong for good.
     return SaveResult::of(db->inBatch([&](SQLDatabase& connection) {
-        for (const auto& number : sentNumbers) {
-            if (!number.empty()
-                && !connection.executeUpdate(
+        for (const auto& number : numbers) {
+            if (!connection.executeUpdate(
                     "UPDATE corvelle_quote_order SET uploaded = 1 where order_number = ?", number))
+                return false;
+        }
+        for (const int id : sentIds) {
+            if (!connection.executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where order_id = ?", id))
                 return false;
         }
         for (const auto& [number, serverId] : serverIds) {
@@ -727,6 +743,18 @@ int QuoteOrderModel::getLocalOrderIdWithOrderNumber(const std::optional<std::str
             id = rs->intForColumn("order_id");
     }
     return id;
+}
+
+std::optional<std::string> QuoteOrderModel::getOrderNumberWithOrderId(int orderId)
+{
+    auto db = database();
+    auto rs
+        = db ? db->executeQuery("SELECT order_number FROM corvelle_quote_order WHERE order_id = ?", orderId) : nullptr;
+    if (!rs || !rs->next())
+        return std::nullopt;
+    std::string number = rs->stringForColumn("order_number").value_or("");
+    rs->close();
+    return number;
 }
 
 int QuoteOrderModel::getOrderIDWithOrderNumber(const std::optional<std::string>& orderNumber)

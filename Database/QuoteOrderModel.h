@@ -57,17 +57,25 @@ public:
     // {"order_items": [...]}; nothing for order id 0.
     std::optional<Value> fetchQuoteOrderItemsDicWithQuoteOrder(int orderId);
     std::optional<std::string> fetchQuoteOrdersDicString(int orderId);
-    void setQuoteOrdersToUploaded(int orderId);
-    void setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber);
+    // Marks the order (0: every order an upload of all unsubmitted ones
+    // sends) uploaded, through storeUploadAnswer.
+    SaveResult setQuoteOrdersToUploaded(int orderId);
+    // Marks the orders with that number uploaded, through storeUploadAnswer;
+    // nothing to save for no number or an empty one.
+    SaveResult setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber);
     // The order and its lines move to the server's id together, or neither does.
     [[nodiscard]] bool updateOrderIdWithCmsOrderID(int localOrderId, int serverOrderId);
     // The server's answer to an upload, stored whole or not at all: every
     // order number sent is marked uploaded, and each (number, server id) pair
-    // moves that order with its lines to the server's id. Nothing to save
+    // moves that order with its lines to the server's id; orders named by
+    // their local ids in `sentIds` are marked uploaded too. Nothing to save
     // when the answer names nothing.
-    SaveResult storeUploadAnswer(
-        const std::vector<std::string>& sentNumbers, const std::vector<std::pair<std::string, int>>& serverIds);
+    SaveResult storeUploadAnswer(const std::vector<std::string>& sentNumbers,
+        const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<int>& sentIds = {});
     int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber);
+    // The number of the stored order with that id (empty when it has none);
+    // nothing when no order has that id.
+    std::optional<std::string> getOrderNumberWithOrderId(int orderId);
     int getOrderIDWithOrderNumber(const std::optional<std::string>& orderNumber);
 
     // False when the order (or line) was refused or could not be stored.

@@ -294,9 +294,9 @@ bool QuoteOrderStore::removeQuoteOrder(int orderId)
     return DataAccessManager::sharedDataModel()->removeQuoteOrder(orderId);
 }
 
-void QuoteOrderStore::setQuoteOrdersUploaded(int orderId)
+SaveResult QuoteOrderStore::setQuoteOrdersUploaded(int orderId)
 {
-    DataAccessManager::sharedDataModel()->setQuoteOrdersToUploaded(orderId);
+    return DataAccessManager::sharedDataModel()->setQuoteOrdersToUploaded(orderId);
 }
 
 std::optional<std::string> QuoteOrderStore::fetchQuoteOrdersDicString(int orderId)

@@ -71,7 +71,9 @@ public:
     [[nodiscard]] bool updateOrderTable(const EntityList<corvelle_customer_Entity>& customers);
     EntityList<QuoteOrderEntity> fetchQuoteOrdersCondition(int type, const std::optional<std::string>& condition);
     [[nodiscard]] bool removeQuoteOrder(int orderId);
-    void setQuoteOrdersUploaded(int orderId);
+    // Marks the order (0: every order an upload of all unsubmitted ones sends)
+    // uploaded, as an upload's answer is stored.
+    SaveResult setQuoteOrdersUploaded(int orderId);
     std::optional<std::string> fetchQuoteOrdersDicString(int orderId);
 
     // History stops being fetched once this many submitted orders over this

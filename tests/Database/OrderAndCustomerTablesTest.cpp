@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(OrderTables, SearchAndSubmission)
     for (const char* field : { "\"order_shipping\":0.1,", "\"discount_rats\":92.5,", "\"customer_id\":0," })
         EXPECT_NE(json->find(field), std::string::npos) << field;
 
-    m->setQuoteOrdersToUploaded(0);
+    ASSERT_EQ(m->setQuoteOrdersToUploaded(0), SaveResult::Kind::Saved);
     EXPECT_EQ(m->fetchQuoteOrdersCondition(2, std::nullopt).size(), 1u);
 
     auto customer = std::make_shared<corvelle_customer_Entity>();
@@ -173,6 +174,121 @@ TEST_F(OrderTables, SearchAndSubmission)
     EXPECT_EQ(scalar("select count(*) from corvelle_quote_order where customer_id = 812"), "1");
 }
 
+// Marking orders submitted is storing an upload's answer: the same orders
+// are marked as the upload sent, whole or not at all, and the result says so.
+TEST_F(OrderTables, MarkingOrdersSubmittedStoresAnUploadsAnswer)
+{
+    struct Orders {
+        int ann, unnumbered, twin, blank;
+    };
+    // Ann and her twin share a number (made in the same second); one order
+    // has no number; one has a blank customer name.
+    auto fill = [this]() {
+        auto m = dam();
+        EXPECT_TRUE(db()->executeUpdate("delete from corvelle_quote_order"));
+        auto save = [&](const char* customer, const char* number) {
+            auto o = order(customer);
+            o->number = number;
+            return m->saveQuoteOrder(o);
+        };
+        return Orders { save("Ann", "sales01_1"), save("Bob", ""), save("Ann's twin", "sales01_1"),
+            save(" ", "sales01_4") };
+    };
+    struct Case {
+        const char* name;
+        bool customersShown;
+        std::function<SaveResult(DataAccessManager&, const Orders&)> mark;
+        SaveResult::Kind result;
+        std::function<std::vector<int>(const Orders&)> marked;
+    };
+    using Kind = SaveResult::Kind;
+    const Case cases[] = {
+        { "one order", false, [](auto& m, auto& o) { return m.setQuoteOrdersToUploaded(o.ann); }, Kind::Saved,
+            [](auto& o) { return std::vector { o.ann }; } },
+        { "an order without a number", false, [](auto& m, auto& o) { return m.setQuoteOrdersToUploaded(o.unnumbered); },
+            Kind::Saved, [](auto& o) { return std::vector { o.unnumbered }; } },
+        { "all, customers hidden", false, [](auto& m, auto&) { return m.setQuoteOrdersToUploaded(0); }, Kind::Saved,
+            [](auto& o) {
+                return std::vector { o.ann, o.unnumbered, o.twin, o.blank };
+            } },
+        { "all, customers shown: the named ones", true, [](auto& m, auto&) { return m.setQuoteOrdersToUploaded(0); },
+            Kind::Saved,
+            [](auto& o) {
+                return std::vector { o.ann, o.unnumbered, o.twin };
+            } },
+        { "an unknown order", false, [](auto& m, auto&) { return m.setQuoteOrdersToUploaded(999); },
+            Kind::NothingToSave, [](auto&) { return std::vector<int> {}; } },
+        { "by number", false,
+            [](auto& m, auto&) { return m.setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_1")); },
+            Kind::Saved,
+            [](auto& o) {
+                return std::vector { o.ann, o.twin };
+            } },
+        { "by an empty number", false,
+            [](auto& m, auto&) { return m.setQuoteOrdersUploadedWithOrderNumber(std::string()); }, Kind::NothingToSave,
+            [](auto&) { return std::vector<int> {}; } },
+        { "by no number", false, [](auto& m, auto&) { return m.setQuoteOrdersUploadedWithOrderNumber(std::nullopt); },
+            Kind::NothingToSave, [](auto&) { return std::vector<int> {}; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Orders o = fill();
+        ConfigManager::sharedInstance()->setModelDescArray(
+            std::vector<std::string> { "1", "1", c.customersShown ? "1" : "0" });
+        EXPECT_EQ(c.mark(*dam(), o), c.result);
+        auto expected = c.marked(o);
+        std::sort(expected.begin(), expected.end());
+        std::string want;
+        for (int id : expected)
+            want += (want.empty() ? "" : ",") + std::to_string(id);
+        EXPECT_EQ(scalar("select coalesce(group_concat(order_id), '') from (select order_id from "
+                         "corvelle_quote_order where uploaded = 1 order by order_id)"),
+            want);
+    }
+
+    // A refused write marks none of them.
+    const Orders o = fill();
+    ASSERT_TRUE(db()->executeUpdate("create temp trigger refuse_mark before update of uploaded on "
+                                    "corvelle_quote_order when old.order_id = "
+        + std::to_string(o.blank) + " begin select raise(abort, 'disk full'); end"));
+    EXPECT_EQ(dam()->setQuoteOrdersToUploaded(0), Kind::Failed);
+    EXPECT_EQ(scalar("select count(*) from corvelle_quote_order where uploaded = 1"), "0");
+    ASSERT_TRUE(db()->executeUpdate("drop trigger refuse_mark"));
+}
+
+// The server's id for a local id goes through the answer's numbers: an order
+// moves when its number finds it, and never moves another in its place.
+TEST_F(OrderTables, AServerIdForALocalIdMovesThatOrderAlone)
+{
+    auto m = dam();
+    auto save = [&](const char* number) {
+        auto o = order("Ann", { line(1, 1) });
+        o->number = number;
+        return m->saveQuoteOrder(o);
+    };
+    const int own = save("sales01_1");
+    const int unnumbered = save("");
+    const int twin = save("sales01_2");
+    const int otherTwin = save("sales01_2");
+    EXPECT_EQ(m->updateOrderIDWithCmsOrderID(own, 812), SaveResult::Kind::Saved);
+    EXPECT_EQ(lineIds(*m, 812).size(), 1u);
+    EXPECT_EQ(m->updateOrderIDWithCmsOrderID(unnumbered, 813), SaveResult::Kind::Saved);
+    EXPECT_EQ(lineIds(*m, 813).size(), 1u);
+    EXPECT_EQ(m->updateOrderIDWithCmsOrderID(-999, 814), SaveResult::Kind::NothingToSave);
+
+    // Of two orders sharing a number, the number finds one; the other cannot
+    // be named by it.
+    const int found = m->getLocalOrderIdWithOrderNumber(std::string("sales01_2"));
+    ASSERT_TRUE(found == twin || found == otherTwin);
+    const int hidden = found == twin ? otherTwin : twin;
+    EXPECT_EQ(m->updateOrderIDWithCmsOrderID(hidden, 900), SaveResult::Kind::Failed);
+    EXPECT_EQ(lineIds(*m, hidden).size(), 1u);
+    EXPECT_EQ(lineIds(*m, found).size(), 1u);
+    EXPECT_EQ(m->updateOrderIDWithCmsOrderID(found, 901), SaveResult::Kind::Saved);
+    EXPECT_EQ(lineIds(*m, 901).size(), 1u);
+    EXPECT_EQ(lineIds(*m, hidden).size(), 1u);
+}
+
 TEST_F(OrderTables, HistoryReplacesTheLocalOrderAndItsLines)
 {
     auto m = dam();
@@ -180,7 +296,7 @@ TEST_F(OrderTables, HistoryReplacesTheLocalOrderAndItsLines)
     local->number = "sales01_9";
     ASSERT_EQ(m->saveQuoteOrder(local), -1);
     // Only a copy the server has taken is history's to replace.
-    m->setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_9"));
+    ASSERT_EQ(m->setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_9")), SaveResult::Kind::Saved);
     ASSERT_EQ(m->updateOrderIDWithOrderNumberNewOrderID(std::string("sales01_9"), 1100), -1);
     Value history = Value::dictionary({ { "order_id", Value(1200) }, { "order_number", Value("sales01_9") },
         { "customer_name", Value("Ann") }, { "discountRate", Value("90") }, { "orderItemList", Value::array() } });
@@ -418,7 +534,7 @@ TEST_F(OrderTables, TheListGivesEachOrderTheLinesItsOwnReadGives)
     // A line saved later joins an order listed earlier.
     ann->items.push_back(withProduct(line(1, 1), 2, "size:L"));
     ASSERT_NE(m->saveQuoteOrder(ann), 0);
-    m->setQuoteOrdersToUploaded(bob->serial);
+    ASSERT_EQ(m->setQuoteOrdersToUploaded(bob->serial), SaveResult::Kind::Saved);
 
     struct Case {
         int type;

@@ -332,7 +332,7 @@ TEST_F(QuoteOrderUploadTest, AHistoryPageReplacesLocalCopiesAndIsReported)
         return stale;
     }()));
     // Taken by the server earlier, so history's copy is the newer one.
-    data->setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_old"));
+    ASSERT_EQ(data->setQuoteOrdersUploadedWithOrderNumber(std::string("sales01_old")), SaveResult::Kind::Saved);
     ASSERT_NE(data->updateOrderIDWithOrderNumberNewOrderID(std::string("sales01_old"), 400), 0);
     frontDoor->replyTo(CommandCode::GetOrderHistory, FakeFrontDoor::envelope("200", R"({
         "orders": [{"order_id": 501, "order_number": "sales01_old", "customer_name": "After", "currency": "CNY"}],
