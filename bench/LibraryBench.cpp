@@ -218,7 +218,7 @@ double managerDownloads(FakeCompanyServer& server)
         auto message = std::make_shared<RequestDownload>();
         message->fileId = id;
         message->imgType = 5;
-        message->progressType = 1;
+        message->progressType = ProgressType::Percentages;
         message->fileNameList = { "file" + std::to_string(id) + ".pdf" };
         manager->sendRequest(message);
     }

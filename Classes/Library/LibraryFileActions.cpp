@@ -58,7 +58,7 @@ int requestDownload(const corvelle_library_files_Entity& file, const std::option
     message->setReceiveDelegete(receiver);
     message->fileId = file.file_id;
     message->imgType = LibraryText::typeCodeOf(type);
-    message->progressType = 1;
+    message->progressType = ProgressType::Percentages;
     const int downloadId = SaleslibraryModel::sharedInstance()->sendRequest(message);
     NSLog("the downloadId is %d", downloadId);
     return downloadId;

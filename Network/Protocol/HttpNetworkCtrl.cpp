@@ -159,11 +159,11 @@ int HttpNetworkCtrl::SendHttpRequest(const std::shared_ptr<RequestInfoBase>& inf
         return -1;
     const int tag = getTagCode(info->cmdCode);
     switch (info->requestType) {
-    case 2: {
+    case RequestType::Download: {
         auto download = std::dynamic_pointer_cast<DownLoadRequestInfo>(info);
         if (!download)
             break;
-        if (download->progressType == 2) {
+        if (download->progressType == ProgressType::Overall) {
             m_downloadProgress = std::make_shared<ProgressForwarder>(download->downloadProgressDelegate);
             workQueueDownload_->setDownloadProgressDelegate(m_downloadProgress);
         }
@@ -195,7 +195,7 @@ int HttpNetworkCtrl::SendHttpRequest(const std::shared_ptr<RequestInfoBase>& inf
         request->setDelegate(shared_from_this());
         request->setReqInfo(download);
         request->setrequestCode(tag);
-        if (download->progressType == 2) {
+        if (download->progressType == ProgressType::Overall) {
             workQueueDownload_->addOperation(request);
             workQueueDownload_->go();
         } else {
@@ -205,9 +205,9 @@ int HttpNetworkCtrl::SendHttpRequest(const std::shared_ptr<RequestInfoBase>& inf
         }
         break;
     }
-    case 1:
-    case 0: {
-        const bool upload = info->requestType == 1;
+    case RequestType::Upload:
+    case RequestType::Message: {
+        const bool upload = info->requestType == RequestType::Upload;
         auto url
             = CFURL::URLWithString(upload ? GetUploadFileURL() : GetMsgURLWithHeader(info->requestHeader.value_or("")));
         if (!url) {
@@ -254,7 +254,7 @@ void HttpNetworkCtrl::refuseDownload(const std::shared_ptr<DownLoadRequestInfo>&
     reply->requestType = info->requestType;
     reply->requestCode = tag;
     reply->cmdCode = getCmdcode(tag);
-    const bool overall = info->progressType == 2;
+    const bool overall = info->progressType == ProgressType::Overall;
     if (overall)
         workQueueDownload_->forgoExpectedRequest();
     std::weak_ptr<HttpNetworkCtrl> weak = weak_from_this();
@@ -311,7 +311,7 @@ void HttpNetworkCtrl::OperationFinished(const std::shared_ptr<HTTPRequest>& requ
     if (!message)
         return;
     std::shared_ptr<RequestInfoBase> reply;
-    if (message->requestType == 2) {
+    if (message->requestType == RequestType::Download) {
         auto download = std::dynamic_pointer_cast<DownloadRequest>(request);
         if (!download)
             return;
@@ -335,12 +335,12 @@ void HttpNetworkCtrl::OperationFinished(const std::shared_ptr<HTTPRequest>& requ
         } else {
             info->recData = bytesOf(kDownloadSuccessReply);
         }
-        if (download->progressType == 2)
+        if (download->progressType == ProgressType::Overall)
             endOfBatchIfDone();
         else
             dicDownloadCount_.erase(download->fileName.value_or(std::string()));
         reply = info;
-    } else if (message->requestType == 0 || message->requestType == 1) {
+    } else if (message->requestType == RequestType::Message || message->requestType == RequestType::Upload) {
         // An HTTP error is the server saying it failed the request: a body
         // that still reads as success must not count as one, or an answer
         // the server disowns would mark work done. It goes as a failure
@@ -352,7 +352,7 @@ void HttpNetworkCtrl::OperationFinished(const std::shared_ptr<HTTPRequest>& requ
             OperationFailed(request);
             return;
         }
-        if (message->requestType == 0)
+        if (message->requestType == RequestType::Message)
             dicRequestCount_.erase(message->requestCode);
         reply = std::make_shared<RequestInfoBase>();
         // Taken, not copied: a table reply runs to tens of megabytes, and the
@@ -378,14 +378,14 @@ void HttpNetworkCtrl::OperationFailed(const std::shared_ptr<HTTPRequest>& reques
     auto error = request->error();
     const long code = isEngineError(error) ? error->code : 0;
     NSLog("---RequestDidFailed---\n redID = %d, errorID = %d\n", message->requestCode, code);
-    if (message->requestType == 2) {
+    if (message->requestType == RequestType::Download) {
         if (auto download = std::dynamic_pointer_cast<DownloadRequest>(request))
             downloadFailed(download, code, request->responseStatusCode());
         return;
     }
-    if (message->requestType != 0 && message->requestType != 1)
+    if (message->requestType != RequestType::Message && message->requestType != RequestType::Upload)
         return;
-    if (message->requestType == 0 && code != HTTPRequestCancelledErrorType) {
+    if (message->requestType == RequestType::Message && code != HTTPRequestCancelledErrorType) {
         int& tries = dicRequestCount_[message->requestCode];
         if (tries == 0) {
             tries = 1;
@@ -400,7 +400,7 @@ void HttpNetworkCtrl::OperationFailed(const std::shared_ptr<HTTPRequest>& reques
             return;
         }
     }
-    if (message->requestType == 0)
+    if (message->requestType == RequestType::Message)
         dicRequestCount_.erase(message->requestCode);
     auto reply = std::make_shared<RequestInfoBase>();
     reply->recData = bytesOf(kNetworkErrorReply);
@@ -415,7 +415,7 @@ void HttpNetworkCtrl::downloadFailed(const std::shared_ptr<DownloadRequest>& dow
 {
     const std::string name = download->fileName.value_or(std::string());
     if (download->cancelledQuietly) {
-        if (download->progressType == 2)
+        if (download->progressType == ProgressType::Overall)
             endOfBatchIfDone();
         return;
     }
@@ -426,7 +426,7 @@ void HttpNetworkCtrl::downloadFailed(const std::shared_ptr<DownloadRequest>& dow
     // a file that could not be written starts afresh, its folder looked at again.
     if (missing || status == 416 || code == HTTPFileManagementError)
         download->discardPartialDownload();
-    if (download->progressType != 2) {
+    if (download->progressType != ProgressType::Overall) {
         if (code != HTTPRequestCancelledErrorType) {
             int& tries = dicDownloadCount_[name];
             if (tries <= 2) {
@@ -469,7 +469,7 @@ bool HttpNetworkCtrl::respondsToSelector(HTTPSelector selector) const
 void HttpNetworkCtrl::requestDidReceiveData(const std::shared_ptr<HTTPRequest>& request, const Data& data)
 {
     auto download = std::dynamic_pointer_cast<DownloadRequest>(request);
-    if (!download || download->requestType != 2)
+    if (!download || download->requestType != RequestType::Download)
         return;
     download->receiveLength += static_cast<long long>(data.size());
     auto receiver = download->percentDelegate.lock();

@@ -658,7 +658,7 @@ void LoginMode::configRespond(const std::shared_ptr<NetBaseRst>& reply)
         auto request = std::make_shared<RequestDownload>();
         request->fileNameList = { "SkinImages.zip" };
         request->imgType = 10;
-        request->progressType = 1;
+        request->progressType = ProgressType::Percentages;
         NSLog("the downloadId is %d", send(request));
         return;
     }

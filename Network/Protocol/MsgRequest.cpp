@@ -138,7 +138,7 @@ void DownloadRequest::setReqInfo(const std::shared_ptr<RequestInfoBase>& info)
         return;
     downloadId = download->downloadId;
     progressType = download->progressType;
-    if (progressType == 1)
+    if (progressType == ProgressType::Percentages)
         percentDelegate = download->downloadProgressDelegate;
     fileName = download->fileName;
     const std::string name = fileName.value_or(std::string());

@@ -24,7 +24,7 @@ public:
     static std::shared_ptr<MsgRequest> initWithURL(const CFURL& url);
     explicit MsgRequest(const CFURL& url, double timeOut = 15.0);
 
-    int requestType = 0;
+    RequestType requestType = RequestType::Message;
     int requestCode = 0;
     CommandCode cmdCode = CommandCode::None;
     std::weak_ptr<HTTP_REC_RESPOND> modelDelegage;
@@ -59,11 +59,11 @@ public:
 
     int downloadId = 0;
     std::optional<std::string> fileName;
-    int progressType = -1;
+    ProgressType progressType = ProgressType::None;
     long long receiveLength = 0;
     // Where the file belongs once downloaded.
     std::string destinationPath;
-    // The receiver of percentages (progressType 1 only).
+    // The receiver of percentages (ProgressType::Percentages only).
     std::weak_ptr<NetworkRecDelegate> percentDelegate;
     // Cancelled by name or download id: it ends without a reply.
     bool cancelledQuietly = false;

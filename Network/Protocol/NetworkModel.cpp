@@ -45,7 +45,7 @@ int NetworkModel::sendRequest(const std::shared_ptr<RequestInterfaceBase>& reque
     UIKIT_CHECK_MAIN_THREAD();
     if (!request)
         return -1;
-    if (request->requestType == 0) {
+    if (request->requestType == RequestType::Message) {
         auto body = request->RequestEncode();
         // The body may carry a customer's details or a whole order: its
         // method and size are logged, the body itself only when verbose.
@@ -72,11 +72,11 @@ int NetworkModel::sendRequest(const std::shared_ptr<RequestInterfaceBase>& reque
         dicRequestList_[tag] = request;
         return tag;
     }
-    if (request->requestType == 2) {
+    if (request->requestType == RequestType::Download) {
         auto download = std::dynamic_pointer_cast<RequestDownload>(request);
         if (!download)
             return -1;
-        if (download->progressType != 2) {
+        if (download->progressType != ProgressType::Overall) {
             for (const std::string& name : download->fileNameList)
                 sendFile(download, name);
             return download->downloadId;
@@ -190,7 +190,7 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
     // A batch file's end, whatever its outcome, makes room for the next one;
     // the next goes out once this reply has been handled.
     bool batchFileEnded = false;
-    if (info->requestType == 2) {
+    if (info->requestType == RequestType::Download) {
         std::lock_guard guard(lock_);
         batchFileEnded = batchFilesOut_.erase(info->requestCode) > 0;
     }
@@ -212,7 +212,7 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
     const bool readable = TextEncoding::isValidUTF8(text);
     // A file's reply is the transport's own fixed text; its address was
     // logged as it went out, one line a file.
-    if (info->requestType != 2) {
+    if (info->requestType != RequestType::Download) {
         NSLog(
             "reply to request %d: %zu bytes%@", codeNumber(info->cmdCode), text.size(), readable ? "" : ", not UTF-8");
         if (readable && NSLogIsVerbose())
@@ -229,7 +229,7 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
     // A table command reads its records straight from the text; every other
     // reply, and text of a form it leaves alone, is parsed whole.
     std::shared_ptr<NetBaseRst> fromText;
-    if (message && readable && (info->requestType == 0 || info->requestType == 1))
+    if (message && readable && (info->requestType == RequestType::Message || info->requestType == RequestType::Upload))
         fromText = message->RequestDecodeText(text);
     std::optional<Value> reply = readable && !fromText ? JSONValue(text) : std::nullopt;
     if (reply && !reply->isDictionary())
@@ -243,7 +243,7 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
         return;
 
     std::shared_ptr<NetBaseRst> result;
-    if (info->requestType == 2) {
+    if (info->requestType == RequestType::Download) {
         result = message->RequestDecodeTaking(std::move(reply));
         auto download = std::dynamic_pointer_cast<DownloadRst>(result);
         auto sent = std::dynamic_pointer_cast<RequestDownload>(message);
@@ -258,7 +258,7 @@ void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool di
         }
         if (result)
             result->cmdCode = info->cmdCode;
-    } else if (info->requestType == 0 || info->requestType == 1) {
+    } else if (info->requestType == RequestType::Message || info->requestType == RequestType::Upload) {
         result = fromText ? std::move(fromText) : message->RequestDecodeTaking(std::move(reply));
         if (result) {
             result->cmdCode = info->cmdCode;

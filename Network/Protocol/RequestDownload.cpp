@@ -13,7 +13,7 @@ int downloadIdCounter = 0;
 
 RequestDownload::RequestDownload()
 {
-    requestType = 2;
+    requestType = RequestType::Download;
     cmdCode = CommandCode::Download;
     std::lock_guard guard(downloadIdLock);
     downloadId = ++downloadIdCounter;

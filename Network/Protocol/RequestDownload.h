@@ -23,7 +23,7 @@ public:
     int fileId = 0;
     int downloadId = 0;
     int imgType = -1;
-    int progressType = -1;
+    ProgressType progressType = ProgressType::None;
     std::vector<std::string> fileNameList;
 
     std::shared_ptr<NetBaseRst> RequestDecode(const std::optional<Value>& reply) override;

@@ -4,6 +4,7 @@
 // out with the request and back with the reply bytes.
 
 #include "Network/Protocol/CommandCode.h"
+#include "Network/Protocol/RequestKinds.h"
 #include "Platform/Foundation/Value.h"
 
 #include <memory>
@@ -25,7 +26,7 @@ class RequestInfoBase {
 public:
     virtual ~RequestInfoBase() = default;
 
-    int requestType = -1;  // 0 message, 1 upload, 2 download
+    RequestType requestType = RequestType::None;
     CommandCode cmdCode = CommandCode::None;
     int requestCode = 0;  // the tag
     int httpRsp = 0;
@@ -48,7 +49,7 @@ public:
     int fileId = 0;
     int downloadId = 0;
     int imgType = -1;
-    int progressType = -1;
+    ProgressType progressType = ProgressType::None;
     std::optional<std::string> fileName;
     // The receiver of percentages, or of the overall progress.
     std::weak_ptr<NetworkRecDelegate> downloadProgressDelegate;

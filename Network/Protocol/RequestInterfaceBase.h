@@ -21,7 +21,7 @@ public:
     virtual ~NetworkRecDelegate() = default;
     virtual void ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply) { }
     virtual void ReciveDownloadPercent(const std::shared_ptr<DownLoadRequestInfo>& info) { }
-    // The overall progress of a batch of downloads (progressType 2); false
+    // The overall progress of a batch of downloads (ProgressType::Overall); false
     // when the receiver does not follow it.
     virtual bool setProgress(float progress) { return false; }
 };
@@ -31,7 +31,7 @@ public:
     RequestInterfaceBase() = default;
     virtual ~RequestInterfaceBase() = default;
 
-    int requestType = 0;  // 0 message, 1 form upload, 2 file download
+    RequestType requestType = RequestType::Message;
     CommandCode cmdCode = CommandCode::None;
     int requestCode = 0;
     std::string requestHead;

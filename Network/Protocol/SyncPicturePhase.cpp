@@ -95,7 +95,7 @@ void SyncModel::startDownloadProductImage(int imageType)
     }
     auto request = std::make_shared<RequestDownload>();
     request->imgType = imageType;
-    request->progressType = 2;
+    request->progressType = ProgressType::Overall;
     request->fileNameList = *list;
     NSLog("the downloadId is %d", send(request));
 }
@@ -169,7 +169,7 @@ void SyncModel::retryDownloadImageImageType(const std::optional<std::string>& fi
         return;
     auto request = std::make_shared<RequestDownload>();
     request->imgType = imageType;
-    request->progressType = 2;
+    request->progressType = ProgressType::Overall;
     request->fileNameList = { *fileName };
     NSLog("the downloadId is %d", send(request));
 }

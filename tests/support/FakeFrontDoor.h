@@ -28,7 +28,7 @@ public:
     struct Message {
         int tag = 0;
         CommandCode cmdCode = CommandCode::None;
-        int requestType = 0;
+        RequestType requestType = RequestType::Message;
         std::string body;  // the envelope as sent ("" for downloads)
         Value json;  // the envelope parsed (null when it is not JSON)
         Value parameters;  // the envelope's root.parameters: what the command sent

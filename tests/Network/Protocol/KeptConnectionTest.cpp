@@ -62,7 +62,7 @@ TEST_F(ProtocolRoad, BatchDownloadsReuseKeptConnectionsAndResumeOverThem)
         auto message = std::make_shared<RequestDownload>();
         message->fileNameList = names;
         message->imgType = 1;
-        message->progressType = 2;
+        message->progressType = ProgressType::Overall;
         message->setReceiveDelegete(receiver);
         model->sendRequest(message);
         ASSERT_TRUE(waitForReplies(names.size(), 20));

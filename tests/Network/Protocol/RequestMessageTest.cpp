@@ -240,7 +240,7 @@ TEST(RequestDownload, IdsAreSerialAndFailuresSayDownloadError)
     EXPECT_EQ(b.downloadId, a.downloadId + 1);
     EXPECT_EQ(c.downloadId, a.downloadId + 2);
     EXPECT_EQ(codeNumber(a.cmdCode), 0x301);
-    EXPECT_EQ(a.requestType, 2);
+    EXPECT_EQ(a.requestType, RequestType::Download);
     EXPECT_FALSE(a.RequestEncode());
 
     EXPECT_EQ(decode<DownloadRst>(a, reply("999", "\"\""))->message, "Download failed");

@@ -17,8 +17,8 @@
 
 namespace {
 
-std::shared_ptr<RequestDownload> downloadOf(
-    std::vector<std::string> names, int type, int progressType, const std::shared_ptr<NetworkRecDelegate>& receiver)
+std::shared_ptr<RequestDownload> downloadOf(std::vector<std::string> names, int type, ProgressType progressType,
+    const std::shared_ptr<NetworkRecDelegate>& receiver)
 {
     auto message = std::make_shared<RequestDownload>();
     message->fileNameList = std::move(names);
@@ -183,7 +183,7 @@ TEST_F(ProtocolRoad, MessageBytesReachTheFrontDoorWithATrailingZero)
 {
     auto hearer = std::make_shared<RecordingTransportReceiver>();
     auto info = std::make_shared<RequestInfoBase>();
-    info->requestType = 0;
+    info->requestType = RequestType::Message;
     info->cmdCode = CommandCode::GetUserinfo;
     info->requestHeader = "Vendor?";
     info->requestUrlBody = R"({"root":{"parameters":{"methodName":"getuserinfo"}}})";
@@ -212,7 +212,7 @@ TEST_F(ProtocolRoad, UploadPostsItsFormToTheUploadServiceAndFailsWithoutARetry)
     transport->uploadPort = server.port();
     auto upload = [&](const std::shared_ptr<RecordingTransportReceiver>& hearer) {
         auto info = std::make_shared<UploadRequestInfo>();
-        info->requestType = 1;
+        info->requestType = RequestType::Upload;
         info->cmdCode = CommandCode::UploadQuoteOrder;
         info->setPostValueForKey(Value("ACME"), "clientId");
         const std::string bytes = "the orders";
@@ -243,7 +243,7 @@ TEST_F(ProtocolRoad, UploadPostsItsFormToTheUploadServiceAndFailsWithoutARetry)
     const std::string expected = FakeCompanyServer::replyText(Value(""), "200", "Success");
     ASSERT_EQ(reply.recData.size(), expected.size() + 1);
     EXPECT_EQ(std::string(reply.recData.begin(), reply.recData.end() - 1), expected);
-    EXPECT_EQ(reply.requestType, 1);
+    EXPECT_EQ(reply.requestType, RequestType::Upload);
     EXPECT_EQ(reply.requestCode, tag);
     EXPECT_EQ(reply.cmdCode, CommandCode::UploadQuoteOrder);
     EXPECT_EQ(reply.httpRsp, 0);
@@ -267,7 +267,7 @@ TEST_F(ProtocolRoad, DownloadMessageFetchesEachNameUnderItsOwnTag)
 {
     server.addFile("ACME", "library/pdf", "guide.pdf", "0123456789");
     server.addFile("ACME", "library/pdf", "price list.pdf", "prices");
-    auto message = downloadOf({ "guide.pdf", "price list.pdf", "gone.pdf" }, 5, 1, receiver);
+    auto message = downloadOf({ "guide.pdf", "price list.pdf", "gone.pdf" }, 5, ProgressType::Percentages, receiver);
     EXPECT_EQ(model->sendRequest(message), message->downloadId);
     ASSERT_TRUE(waitForReplies(3));
 
@@ -323,7 +323,7 @@ TEST_F(ProtocolRoad, DownloadLandsOnlyOnAGoodStatusAndOtherwiseLeavesTheDestinat
         server.setFileStatus(c.name, c.status);
         const std::string destination = documentsFile(std::string("acme/ProductImages/") + c.name);
         writeFile(destination, "old bytes");
-        model->sendRequest(downloadOf({ c.name }, 1, 0, receiver));
+        model->sendRequest(downloadOf({ c.name }, 1, ProgressType::None, receiver));
         ASSERT_TRUE(waitForReplies(1));
         EXPECT_EQ(receiver->replies[0]->status, c.replyStatus);
         EXPECT_EQ(receiver->replies[0]->httpRsp != 0, std::string(c.replyStatus) == "999");
@@ -349,13 +349,13 @@ TEST_F(ProtocolRoad, ACutDownloadNeverLeavesAHalfFileInPlace)
     const std::string whole = "0123456789abcdefghijklmnopqrstuv";
     const struct {
         const char* name;
-        int progressType;
+        ProgressType progressType;
         std::optional<std::string> before;
     } cases[] = {
-        { "alone.png", 0, std::nullopt },
-        { "alone-old.png", 0, "old bytes" },
-        { "batch.png", 2, std::nullopt },
-        { "batch-old.png", 2, "old bytes" },
+        { "alone.png", ProgressType::None, std::nullopt },
+        { "alone-old.png", ProgressType::None, "old bytes" },
+        { "batch.png", ProgressType::Overall, std::nullopt },
+        { "batch-old.png", ProgressType::Overall, "old bytes" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +414,7 @@ TEST_F(ProtocolRoad, ResumeAsksForTheRestAndARefusedRangeStartsAfresh)
         server.clearReceived();
         const std::string partial = DownloadRequest::partialPathFor("ACME", 5, "guide.pdf");
         writeFile(partial, c.partial);
-        model->sendRequest(downloadOf({ "guide.pdf" }, 5, 1, receiver));
+        model->sendRequest(downloadOf({ "guide.pdf" }, 5, ProgressType::Percentages, receiver));
         ASSERT_TRUE(waitForReplies(1));
         EXPECT_EQ(receiver->replies[0]->status, "200");
         EXPECT_EQ(readFile(documentsFile("acme/Pdf/guide.pdf")), "0123456789");
@@ -432,7 +432,7 @@ TEST_F(ProtocolRoad, PartialFilesAreKeptApartByClientAndType)
     // Another client's partial file of the same name, and one of another type.
     writeFile(DownloadRequest::partialPathFor("OTHER", 5, "guide.pdf"), "xxxxx");
     writeFile(DownloadRequest::partialPathFor("ACME", 1, "guide.pdf"), "yyyyy");
-    model->sendRequest(downloadOf({ "guide.pdf" }, 5, 1, receiver));
+    model->sendRequest(downloadOf({ "guide.pdf" }, 5, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(1));
     EXPECT_EQ(server.receivedFor("file").at(0).range, "");
     EXPECT_EQ(readFile(documentsFile("acme/Pdf/guide.pdf")), "0123456789");
@@ -441,7 +441,8 @@ TEST_F(ProtocolRoad, PartialFilesAreKeptApartByClientAndType)
 
 TEST_F(ProtocolRoad, UnsafeNamesAreAnsweredAsMissingWithoutATransfer)
 {
-    auto message = downloadOf({ "", ".", "..", "../escape.png", "a\\b.png", std::string("a\0b", 3) }, 1, 0, receiver);
+    auto message = downloadOf(
+        { "", ".", "..", "../escape.png", "a\\b.png", std::string("a\0b", 3) }, 1, ProgressType::None, receiver);
     model->sendRequest(message);
     ASSERT_TRUE(waitForReplies(6));
     for (const auto& reply : receiver->replies)
@@ -451,7 +452,7 @@ TEST_F(ProtocolRoad, UnsafeNamesAreAnsweredAsMissingWithoutATransfer)
     receiver->replies.clear();
     LoginMode::sharedInstance()->setClientID(std::string(".."));
     server.addFile("..", "product", "chair.png", "bytes");
-    model->sendRequest(downloadOf({ "chair.png" }, 1, 0, receiver));
+    model->sendRequest(downloadOf({ "chair.png" }, 1, ProgressType::None, receiver));
     ASSERT_TRUE(waitForReplies(1));
     EXPECT_EQ(receiver->replies[0]->status, "404");
     EXPECT_TRUE(server.receivedFor("file").empty());
@@ -464,7 +465,7 @@ TEST_F(ProtocolRoad, PercentagesOnlyFromAKnownLength)
     std::string big(300 * 1024, 'x');
     server.addFile("ACME", "library/pdf", "known.pdf", big);
     server.addFile("ACME", "library/pdf", "unknown.pdf", big);
-    model->sendRequest(downloadOf({ "known.pdf" }, 5, 1, receiver));
+    model->sendRequest(downloadOf({ "known.pdf" }, 5, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(1));
     ASSERT_FALSE(receiver->percents.empty());
     float previous = 0;
@@ -479,7 +480,7 @@ TEST_F(ProtocolRoad, PercentagesOnlyFromAKnownLength)
 
     receiver->percents.clear();
     server.setChunkedFiles(true);
-    model->sendRequest(downloadOf({ "unknown.pdf" }, 5, 1, receiver));
+    model->sendRequest(downloadOf({ "unknown.pdf" }, 5, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(2));
     EXPECT_EQ(receiver->replies[1]->status, "200");
     EXPECT_TRUE(receiver->percents.empty());
@@ -491,7 +492,8 @@ TEST_F(ProtocolRoad, ABatchReportsItsEndHoweverItsDownloadsEnd)
     server.addFile("ACME", "product", "a.png", "a");
     server.addFile("ACME", "product", "slow.png", "s");
     server.setFileFault("slow.png", FakeCompanyServer::Fault::Stall);
-    model->sendRequest(downloadOf({ "a.png", "missing.png", "../bad.png", "slow.png" }, 1, 2, receiver));
+    model->sendRequest(
+        downloadOf({ "a.png", "missing.png", "../bad.png", "slow.png" }, 1, ProgressType::Overall, receiver));
     ASSERT_TRUE(waitForReplies(3));
     EXPECT_TRUE(receiver->progress.empty() || receiver->progress.back() < 1.0f);
     // Cancelling the last one by name ends the batch without a reply for it.
@@ -515,8 +517,8 @@ TEST_F(ProtocolRoad, LostNetworkCancelsOnlyTheBatchDownloads)
     server.setFileFault("batch.png", FakeCompanyServer::Fault::Stall);
     // The single download is answered after a while, unless it is cancelled.
     server.setFileFault("single.png", FakeCompanyServer::Fault::Stall, 5);
-    model->sendRequest(downloadOf({ "batch.png" }, 1, 2, receiver));
-    model->sendRequest(downloadOf({ "single.png" }, 1, 1, receiver));
+    model->sendRequest(downloadOf({ "batch.png" }, 1, ProgressType::Overall, receiver));
+    model->sendRequest(downloadOf({ "single.png" }, 1, ProgressType::Percentages, receiver));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 2; }));
     NSNotificationCenter::defaultCenter().postNotificationName(kNetUnconnectNotification);
     ASSERT_TRUE(waitForReplies(1));
@@ -543,7 +545,7 @@ TEST_F(ProtocolRoad, LostNetworkAnswersEveryBatchDownloadOnceRunningOrWaiting)
         server.addFile("ACME", "product", name, "b");
         server.setFileFault(name, FakeCompanyServer::Fault::Stall);
     }
-    model->sendRequest(downloadOf(names, 1, 2, receiver));
+    model->sendRequest(downloadOf(names, 1, ProgressType::Overall, receiver));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 3; }));
     NSNotificationCenter::defaultCenter().postNotificationName(kNetUnconnectNotification);
     ASSERT_TRUE(waitForReplies(names.size()));
@@ -589,7 +591,7 @@ TEST_F(ProtocolRoad, CancelledRequestsAreNeverRetried)
     auto message = std::make_shared<RequestGetUserinfo>();
     message->setReceiveDelegete(receiver);
     model->sendRequest(message);
-    model->sendRequest(downloadOf({ "slow.png" }, 1, 1, receiver));
+    model->sendRequest(downloadOf({ "slow.png" }, 1, ProgressType::Percentages, receiver));
     // Cancelled while under way: the message has started, the download has reached the server.
     ASSERT_TRUE(pumpMainRunLoopUntil([&] {
         auto messages = transport->messageQueue().operations();
@@ -635,7 +637,7 @@ TEST_F(ProtocolRoad, RepliesForForgottenTagsAreDropped)
         const int tag = model->sendRequest(message);
         forget(*model);
         auto late = std::make_shared<RequestInfoBase>();
-        late->requestType = 0;
+        late->requestType = RequestType::Message;
         late->requestCode = tag;
         late->cmdCode = CommandCode::GetUserinfo;
         const std::string text = FakeCompanyServer::replyText(Value(""), "200");
@@ -653,8 +655,8 @@ TEST_F(ProtocolRoad, CancellingByDownloadIdStopsEveryFileOfThatMessageQuietly)
     }
     // The other message's file is answered after a while.
     server.setFileFault("s3.png", FakeCompanyServer::Fault::Stall, 5);
-    auto first = downloadOf({ "s1.png", "s2.png" }, 1, 1, receiver);
-    auto second = downloadOf({ "s3.png" }, 1, 1, receiver);
+    auto first = downloadOf({ "s1.png", "s2.png" }, 1, ProgressType::Percentages, receiver);
+    auto second = downloadOf({ "s3.png" }, 1, ProgressType::Percentages, receiver);
     model->sendRequest(first);
     model->sendRequest(second);
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 3; }));
@@ -677,7 +679,7 @@ TEST_F(ProtocolRoad, AFailedDeliveryReachesTheReceiverEvenWithTheLockedUserStatu
     message->setReceiveDelegete(receiver);
     const int tag = model->sendRequest(message);
     auto failed = std::make_shared<RequestInfoBase>();
-    failed->requestType = 0;
+    failed->requestType = RequestType::Message;
     failed->requestCode = tag;
     failed->cmdCode = CommandCode::GetUserinfo;
     failed->httpRsp = 2;
@@ -720,7 +722,7 @@ TEST_F(ProtocolRoad, FileNamesWithQueryAndFragmentMarksFetchTheirOwnFile)
     server.addFile("ACME", "library/pdf", "what", "wrong file");
     server.addFile("ACME", "library/pdf", "no#1.pdf", "number");
     server.addFile("ACME", "library/pdf", "no", "wrong file");
-    model->sendRequest(downloadOf({ "what?.pdf", "no#1.pdf" }, 5, 1, receiver));
+    model->sendRequest(downloadOf({ "what?.pdf", "no#1.pdf" }, 5, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(2));
     EXPECT_EQ(downloadReply(receiver->replies, "what?.pdf")->status, "200");
     EXPECT_EQ(downloadReply(receiver->replies, "no#1.pdf")->status, "200");

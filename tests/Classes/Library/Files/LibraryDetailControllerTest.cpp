@@ -45,7 +45,7 @@ TEST_F(LibraryDetail, EachFileShowsItsStateOnItsBook)
         auto m = std::make_shared<RequestDownload>();
         m->fileId = 5;
         m->imgType = 9;
-        m->progressType = 1;
+        m->progressType = ProgressType::Percentages;
         m->fileNameList = { "notes.key" };
         return m;
     }());

@@ -38,7 +38,7 @@ inline std::shared_ptr<RequestDownload> downloadOf(const std::string& name, int 
     auto message = std::make_shared<RequestDownload>();
     message->fileId = fileId;
     message->imgType = PublicFunction::getFileType(type);
-    message->progressType = 1;
+    message->progressType = ProgressType::Percentages;
     message->fileNameList = { name };
     return message;
 }
