@@ -319,7 +319,7 @@ void QuoteOrderStore::startUploadQuoteOrder(int orderId)
         requestUploadQuoteOrder(orderId);
     } else if (session->loginType() == LoginMode::kLoginTypeOffline) {
         currentQuoteOrderId_ = orderId;
-        needWork_ = 2;
+        needWork_ = NeedWork::Upload;
         requestLogin();
     }
 }
@@ -364,7 +364,7 @@ void QuoteOrderStore::getHistoryOrderFromTime(const std::optional<std::string>& 
     if (session->loginType() == LoginMode::kLoginTypeOnline) {
         requestSyncHistoryQuoteOrderFromTime(baseTime, number);
     } else if (session->loginType() == LoginMode::kLoginTypeOffline) {
-        needWork_ = 1;
+        needWork_ = NeedWork::HistoryDownload;
         requestLogin();
     }
 }
@@ -420,18 +420,18 @@ void QuoteOrderStore::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& r
 void QuoteOrderStore::reloginFinished(const NetBaseRst& reply)
 {
     if (LoginMode::sharedInstance()->applyReloginReply(reply)) {
-        if (needWork_ == 1)
+        if (needWork_ == NeedWork::HistoryDownload)
             getLastTenOrderHistory();
-        else if (needWork_ == 2)
+        else if (needWork_ == NeedWork::Upload)
             requestUploadQuoteOrder(currentQuoteOrderId_);
         return;
     }
     auto d = delegate();
     if (!d)
         return;
-    if (needWork_ == 1)
+    if (needWork_ == NeedWork::HistoryDownload)
         d->finishedSyncHistoryQuoteOrdersMessage(reply.status, reply.message);
-    else if (needWork_ == 2)
+    else if (needWork_ == NeedWork::Upload)
         d->finishedUploadQuoteOrdersMessage(reply.status, reply.message);
 }
 

@@ -97,8 +97,13 @@ public:
     void uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply);
     void getOrderHistoryFinished(const std::shared_ptr<NetBaseRst>& reply);
 
-    // What to resume after a re-login: 1 history, 2 the upload of currentQuoteOrderId_.
-    int needWork_ = 0;
+    // What to resume after a re-login; every re-login the store sends sets it first.
+    enum class NeedWork : int {
+        None = 0,
+        HistoryDownload = 1,  // getLastTenOrderHistory again
+        Upload = 2,  // the upload of currentQuoteOrderId_
+    };
+    NeedWork needWork_ = NeedWork::None;
     // The order id of the latest upload (0 all unsubmitted), -1 when none was started.
     int currentQuoteOrderId_ = -1;
 

@@ -119,7 +119,7 @@ void SyncModel::startSync()
         requestSync();
         return;
     }
-    m_needWork = 1;
+    m_needWork = NeedWork::ContinueSync;
     requestLogin();
 }
 
@@ -207,9 +207,9 @@ void SyncModel::ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply)
     switch (reply->cmdCode) {
     case CommandCode::Login:
         if (LoginMode::sharedInstance()->applyReloginReply(*reply)) {
-            if (m_needWork == 1)
+            if (m_needWork == NeedWork::ContinueSync)
                 requestSync();
-        } else if (m_needWork == 1) {
+        } else if (m_needWork == NeedWork::ContinueSync) {
             breakSync(reply->message.value_or(std::string()));
         }
         break;

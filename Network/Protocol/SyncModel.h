@@ -217,7 +217,9 @@ private:
     // One run of thumbnails at a time, so two runs never write one file together.
     dispatch_queue_t m_thumbnailQueue;
     std::vector<std::shared_ptr<BackgroundTask>> m_thumbnailTasks;
-    int m_needWork = 0;
+    // Whether the sign-in reply belongs to a run: it continues or breaks it.
+    enum class NeedWork : int { None = 0, ContinueSync = 1 };
+    NeedWork m_needWork = NeedWork::None;
     bool m_needUpdate = false;
     bool m_showUpdate = false;
     std::vector<int> m_needUpdateProductIDs;
