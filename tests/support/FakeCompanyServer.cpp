@@ -327,6 +327,12 @@ std::map<std::string, int> FakeCompanyServer::takenOrders() const
     return m_takenOrders;
 }
 
+void FakeCompanyServer::setLastOrderId(int id)
+{
+    std::lock_guard guard(m_mutex);
+    m_lastOrderId = id;
+}
+
 Value FakeCompanyServer::takeOrders(const Value& parameters)
 {
     Value entries = Value::array();

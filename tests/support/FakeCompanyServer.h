@@ -156,6 +156,8 @@ public:
     // each. An order number is the upload's key: an order sent again is
     // stored once and answered with the id it was first given.
     std::map<std::string, int> takenOrders() const;
+    // The order ids handed out next follow this one.
+    void setLastOrderId(int id);
 
     std::vector<Received> received() const;
     std::vector<Received> receivedFor(const std::string& command) const;

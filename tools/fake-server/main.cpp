@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,9 @@ int main(int argc, char** argv)
         // As a company's server: a device that has not synchronised the
         // company's data yet is told at sign-in that data are waiting.
         server.setTellDevicesOfUpdates(true);
+        // A company's server never gives an order id twice, across its runs too: a home kept from an
+        // earlier run holds the orders it took then, under their ids. Ids go up with the time it starts.
+        server.setLastOrderId(static_cast<int>(std::time(nullptr) % 1000000000));
         if (!start(*port))
             return 1;
         std::printf(
