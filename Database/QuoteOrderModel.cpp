@@ -13,7 +13,9 @@
 
 #include <charconv>
 #include <climits>
+#include <iterator>
 #include <unordered_map>
+#include <vector>
 
 using namespace ModelSupport;
 
@@ -127,6 +129,58 @@ struct LineProducts {
         }
         return record;
     }
+};
+
+// The lines of a list read, which come grouped by their order: each order's
+// lines are kept in one block that their records point into, so a list of
+// thousands of lines makes one allocation per order rather than one per line,
+// and its items one of the size it needs. A list read again after the last
+// was freed then reuses a few thousand blocks instead of a hundred thousand
+// small pieces scattered among the database's own. A line outlives the list
+// as any record does: its block stays while any of its order's lines is held.
+class OrderLines {
+public:
+    explicit OrderLines(const std::unordered_map<int, std::shared_ptr<QuoteOrderEntity>>& owners)
+        : m_owners(owners)
+    {
+    }
+
+    // A new record for the cursor's line row, its product id to `productId`;
+    // it stays valid until the next call.
+    QuoteOrderItemEntity& next(
+        SQLResultSet& rs, const RecordColumns::RowReader<QuoteOrderItemEntity>& reader, int& productId)
+    {
+        constexpr size_t product = RecordColumns::positionOf<QuoteOrderItemEntity>("product_id");
+        QuoteOrderItemEntity line;
+        reader.read(rs, line);
+        productId = rs.intForColumnIndex(reader.place(product));
+        if (!m_pending.empty() && m_pending.back().orderID != line.orderID)
+            finish();
+        m_pending.push_back(std::move(line));
+        return m_pending.back();
+    }
+
+    // Gives the order of the lines read since the last call those lines; the
+    // lines of an order not listed are dropped.
+    void finish()
+    {
+        if (m_pending.empty())
+            return;
+        if (auto owner = m_owners.find(m_pending.front().orderID); owner != m_owners.end()) {
+            auto block = std::make_shared<std::vector<QuoteOrderItemEntity>>(
+                std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()));
+            auto& items = owner->second->items;
+            items.reserve(items.size() + block->size());
+            for (auto& line : *block)
+                items.push_back(std::shared_ptr<QuoteOrderItemEntity>(block, &line));
+        }
+        // Kept at its size for the next order's lines.
+        m_pending.clear();
+    }
+
+private:
+    const std::unordered_map<int, std::shared_ptr<QuoteOrderEntity>>& m_owners;
+    std::vector<QuoteOrderItemEntity> m_pending;
 };
 
 // The key the server's history sends a rate under; the rate is read as a
@@ -381,17 +435,15 @@ EntityList<QuoteOrderEntity> QuoteOrderModel::fetchQuoteOrdersCondition(
         if (!lines)
             return;
         const RecordColumns::RowReader<QuoteOrderItemEntity> lineReader(*lines);
+        OrderLines pending(byId);
         while (lines->next()) {
             int productId = 0;
-            auto item = readLine(*lines, lineReader, productId);
-            auto owner = byId.find(item->orderID);
-            if (owner == byId.end())
-                continue;
+            QuoteOrderItemEntity& item = pending.next(*lines, lineReader, productId);
             if (auto found = products.find(productId); found != products.end())
-                item->product = found->second.withChoices(item->attributes);
-            owner->second->items.push_back(std::move(item));
+                item.product = found->second.withChoices(item.attributes);
         }
         lines->close();
+        pending.finish();
     });
     return orders;
 }

@@ -670,6 +670,40 @@ TEST_F(OrderTables, TheListsLinesShareOneProductRecordPerProductAndChoices)
     }
 }
 
+// A line taken from the list outlives the list and its order: a screen may
+// keep one line after the list is read again. Each line is a record of its
+// own: a change to one leaves its order's other lines alone.
+TEST_F(OrderTables, AListedLineOutlivesItsListAndStandsAlone)
+{
+    auto m = dam();
+    ASSERT_NE(m->saveQuoteOrder(order("Ann", { line(1, 1), line(2, 2, 3), line(3, 3) })), 0);
+    ASSERT_NE(m->saveQuoteOrder(order("Bob", { line(7, 6) })), 0);
+    std::shared_ptr<QuoteOrderItemEntity> kept;
+    std::weak_ptr<QuoteOrderItemEntity> sibling;
+    {
+        auto listed = m->fetchQuoteOrdersCondition(0, std::nullopt);
+        for (const auto& o : listed) {
+            if (o->customerName != "Ann")
+                continue;
+            ASSERT_EQ(o->items.size(), 3u);
+            kept = o->items[1];
+            sibling = o->items[0];
+            o->items[0]->quantity = 9;
+            o->items[0]->sku = std::string("changed on one line only");
+            EXPECT_EQ(o->items[2]->quantity, 1);
+            EXPECT_EQ(o->items[2]->sku, std::optional<std::string>(""));
+        }
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->price, 2);
+    EXPECT_EQ(kept->quantity, 3);
+    EXPECT_EQ(kept->sku, std::optional<std::string>(""));
+    kept->attributes = std::string("colour:red");
+    EXPECT_EQ(kept->attributes, std::optional<std::string>("colour:red"));
+    kept.reset();
+    EXPECT_TRUE(sibling.expired()) << "the list's lines are kept after the last is let go";
+}
+
 // The file keeps a write-ahead log: a list read holds one state of the
 // orders from its first statement to its last, while another connection
 // writes (and is not kept waiting by the reader); the write shows afterwards.
