@@ -16,6 +16,7 @@
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/NSThread.h"
+#include "Platform/UIKit/UIApplication.h"
 
 #include <cctype>
 #include <charconv>
@@ -981,13 +982,20 @@ void HTTPRequest::scheduleReadStream()
 {
     if (!m_readStream || m_readStreamIsScheduled)
         return;
+    bool turnOn = false;
     {
         auto& s = classState();
         std::lock_guard pool(s.connectionPoolLock);
         s.runningRequestCount++;
-        if (s.shouldUpdateNetworkActivityIndicator)
+        if (s.shouldUpdateNetworkActivityIndicator && !s.networkActivityIndicatorVisible) {
             s.networkActivityIndicatorVisible = true;
+            turnOn = true;
+        }
     }
+    // Only the first transfer after a quiet spell tells the status bar, so a
+    // busy queue does not post a block per request to the main thread.
+    if (turnOn)
+        onMainThread([] { showNetworkActivityIndicator(); });
     m_lastActivityTime = Clock::now();
     m_streamRunLoop = NSRunLoop::currentRunLoop();
     m_readStream->scheduleWithRunLoop(m_streamRunLoop, runLoopMode);
@@ -1036,6 +1044,9 @@ void HTTPRequest::armActivityIndicatorTimer(double delay)
         }
         s.indicatorTimerPending = false;
         s.networkActivityIndicatorVisible = false;
+        // A transfer attached from now on turns it on again, after this on the main thread.
+        pool.unlock();
+        hideNetworkActivityIndicator();
     });
     NSRunLoop::currentRunLoop()->addTimer(timer, NSRunLoopCommonModes);
 }
@@ -1061,6 +1072,16 @@ void HTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update)
 {
     std::lock_guard pool(classState().connectionPoolLock);
     classState().shouldUpdateNetworkActivityIndicator = update;
+}
+
+void HTTPRequest::showNetworkActivityIndicator()
+{
+    UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
+}
+
+void HTTPRequest::hideNetworkActivityIndicator()
+{
+    UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
 }
 
 bool HTTPRequest::isNetworkActivityIndicatorVisible()

@@ -182,7 +182,11 @@ public:
     static void setDefaultUserAgentString(std::optional<std::string> agent);
     static bool isNetworkInUse();
     static void setShouldUpdateNetworkActivityIndicator(bool update);
+    // Whether the engine counts the indicator on; the status bar follows on the main thread.
     static bool isNetworkActivityIndicatorVisible();
+    // The status bar's network activity indicator on or off; main thread.
+    static void showNetworkActivityIndicator();
+    static void hideNetworkActivityIndicator();
     static void expirePersistentConnections();
     static bool removeFileAtPathError(const std::string& path, HTTPErrorRef* error);
     static std::shared_ptr<HTTPCacheDelegate> defaultCache();

@@ -154,6 +154,15 @@ bool UIApplication::openURL(const std::string& url)
     return true;
 }
 
+void UIApplication::setNetworkActivityIndicatorVisible(bool on)
+{
+    if (on == m_networkActivity)
+        return;
+    m_networkActivity = on;
+    for (const auto& window : UIWindow::allWindows())
+        window->setNeedsDisplay();
+}
+
 CGRect UIApplication::statusBarFrame() const { return m_statusBarHidden ? CGRectZero : CGRectMake(0, 0, 1024, 20); }
 
 namespace {

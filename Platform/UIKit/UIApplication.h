@@ -107,8 +107,9 @@ public:
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
     void setStatusBarHiddenWithAnimation(bool hidden, UIStatusBarAnimation) { m_statusBarHidden = hidden; }
+    // The network activity indicator, drawn in the status bar of every window while on.
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivity; }
-    void setNetworkActivityIndicatorVisible(bool on) { m_networkActivity = on; }
+    void setNetworkActivityIndicatorVisible(bool on);
     long applicationIconBadgeNumber() const { return m_badge; }
     void setApplicationIconBadgeNumber(long n) { m_badge = n; }
     bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }

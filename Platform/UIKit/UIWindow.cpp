@@ -119,6 +119,8 @@ void UIWindow::drawOverSubviews(CGRect)
     CGFloat h = font->lineHeight();
     CGRect text = CGRectMake(8, (status.size.height - h) / 2, status.size.width - 16, h);
     drawInRectWithFontLineBreakModeAlignment(statusBarText(), text, font, UILineBreakModeClip, UITextAlignmentCenter);
+    if (UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible())
+        drawNetworkActivityIndicator(c);
     // A window not held by a shared_ptr (drawn once, for a picture) needs no redraw.
     std::weak_ptr<UIWindow> weak = std::static_pointer_cast<UIWindow>(weak_from_this().lock());
     if (!m_minuteTimer && !weak.expired()) {
@@ -130,6 +132,24 @@ void UIWindow::drawOverSubviews(CGRect)
                 self->setNeedsDisplay();
             }
         });
+    }
+}
+
+void UIWindow::drawNetworkActivityIndicator(const CGContextRef& c)
+{
+    // Twelve spokes fading round the wheel, white on the bar's black, as the spinners of the screens.
+    const CGRect box = networkActivityIndicatorFrame();
+    const CGFloat r = box.size.width / 2;
+    const CGFloat x = CGRectGetMidX(box), y = CGRectGetMidY(box);
+    CGContextSetLineWidth(c, 2);
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * 3.14159265358979323846 / 6;
+        const auto dx = static_cast<CGFloat>(std::cos(a)), dy = static_cast<CGFloat>(std::sin(a));
+        UIColor::whiteColor()->colorWithAlphaComponent(0.3f + 0.7f * static_cast<CGFloat>(i) / 11)->setStroke();
+        CGContextBeginPath(c);
+        CGContextMoveToPoint(c, x + dx * r * 0.45f, y + dy * r * 0.45f);
+        CGContextAddLineToPoint(c, x + dx * r, y + dy * r);
+        CGContextStrokePath(c);
     }
 }
 

@@ -36,10 +36,13 @@ public:
     // The status bar is drawn along the window's top while it shows, over
     // the screens (one laid out on the whole screen lies under it), so a
     // picture of the window looks as the screen would. It shows the time of
-    // day, and the window is drawn again when the minute turns.
+    // day, and the window is drawn again when the minute turns; while the
+    // application's network activity indicator is on, a spinner at its left.
     void drawOverSubviews(CGRect rect) override;
     // The status bar's text: the time as HH:mm in the device's zone.
     static std::string statusBarText();
+    // Where the network activity spinner is drawn, in the status bar.
+    static CGRect networkActivityIndicatorFrame() { return CGRectMake(8, 3, 14, 14); }
     bool drawsContent() const override { return true; }
 
     // Touch input, in window coordinates. `finger` tells simultaneous touches apart.
@@ -65,6 +68,7 @@ private:
     };
     void deliver(Tracked& t, UITouchPhase phase, UIEvent& event);
     void settleRecognizers(Tracked& t, UIEvent& event);
+    static void drawNetworkActivityIndicator(const CGContextRef& context);
 
     std::shared_ptr<UIViewController> m_rootViewController;
     std::map<int, Tracked> m_tracked;

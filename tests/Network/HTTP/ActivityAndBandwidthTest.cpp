@@ -2,9 +2,15 @@
 #include "HttpTestServer.h"
 #include "RunLoopPump.h"
 #include "Network/HTTP/HTTPRequest.h"
+#include "Platform/CoreGraphics/CGImage.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIViewRendering.h"
+#include "Platform/UIKit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -37,6 +43,32 @@ void transfer(HttpTestServer& server)
     EXPECT_EQ(request->responseStatusCode(), 200);
 }
 
+// Whether the application's status bar shows the indicator; the engine's
+// own count of it must say the same.
+bool statusBarShowsActivity()
+{
+    const bool shown = UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+    EXPECT_EQ(shown, HTTPRequest::isNetworkActivityIndicatorVisible()) << "the status bar and the engine disagree";
+    return shown;
+}
+
+// The pixels of the status bar's spinner place that are not the bar's black.
+size_t spinnerPixels(UIWindow& window)
+{
+    auto picture = UIViewRenderToImage(window);
+    if (!picture)
+        return 0;
+    const CGImage& image = *picture->CGImage();
+    const CGRect box = UIWindow::networkActivityIndicatorFrame();
+    size_t lit = 0;
+    for (auto y = static_cast<size_t>(box.origin.y); y < static_cast<size_t>(CGRectGetMaxY(box)); ++y)
+        for (auto x = static_cast<size_t>(box.origin.x); x < static_cast<size_t>(CGRectGetMaxX(box)); ++x) {
+            const CGPixel p = image.pixelAt(x, y);
+            lit += p.red > 40 || p.green > 40 || p.blue > 40;
+        }
+    return lit;
+}
+
 }  // namespace
 
 // The status bar's network indicator stays on for half a second after the
@@ -50,27 +82,66 @@ TEST(NetworkActivityIndicator, GoesOffHalfASecondAfterTheLastTransfer)
     HTTPRequest::setShouldUpdateNetworkActivityIndicator(true);
 
     transfer(server);
-    EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(statusBarShowsActivity());
     advanceClock(0.45);
-    EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(statusBarShowsActivity());
     advanceClock(0.1);
-    EXPECT_FALSE(HTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(statusBarShowsActivity());
 
     transfer(server);  // at 0
     advanceClock(0.3);
     transfer(server);  // at 0.3
     advanceClock(0.25);  // 0.55: half a second after the first, not after the last
-    EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(statusBarShowsActivity());
     advanceClock(0.2);  // 0.75
-    EXPECT_TRUE(HTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(statusBarShowsActivity());
     advanceClock(0.1);  // 0.85
-    EXPECT_FALSE(HTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(statusBarShowsActivity());
 
     // Told not to, the engine leaves the indicator alone.
     HTTPRequest::setShouldUpdateNetworkActivityIndicator(false);
     transfer(server);
-    EXPECT_FALSE(HTTPRequest::isNetworkActivityIndicatorVisible());
+    EXPECT_FALSE(statusBarShowsActivity());
     HTTPRequest::setShouldUpdateNetworkActivityIndicator(true);
+}
+
+// A window's status bar draws the spinner while a transfer is under way, and
+// is drawn again without it half a second after the transfer ended.
+TEST(NetworkActivityIndicator, TheStatusBarDrawsItWhileATransferRuns)
+{
+    HttpTestServer server;
+    std::atomic<bool> answer { false };
+    server.route("/held", [&answer](auto&, auto& c) {
+        while (!answer && c.pause(0.01)) { }
+        // No body: nothing is counted against the bandwidth the tests after this one measure.
+        c.respond(200, "");
+    });
+    ScopedManualClock clock;
+    HTTPRequest::setShouldUpdateNetworkActivityIndicator(true);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 768));
+    EXPECT_EQ(spinnerPixels(*window), 0u) << "nothing is transferred yet";
+
+    auto request = HTTPRequest::requestWithURL(*CFURL::URLWithString(server.url("/held")));
+    auto ended = std::make_shared<bool>(false);
+    request->setCompletionBlock([ended] { *ended = true; });
+    request->setFailedBlock([ended] { *ended = true; });
+    request->startAsynchronous();
+    ASSERT_TRUE(settle([&] {
+        return server.requests().size() == 1 && UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+    }));
+    EXPECT_TRUE(window->needsDisplay()) << "the window is told to draw its status bar again";
+    EXPECT_GT(spinnerPixels(*window), 20u);
+    advanceClock(0.6);
+    EXPECT_GT(spinnerPixels(*window), 20u) << "on for as long as the transfer runs";
+
+    answer = true;
+    ASSERT_TRUE(settle([ended] { return *ended; }));
+    EXPECT_EQ(request->responseStatusCode(), 200);
+    advanceClock(0.45);
+    EXPECT_GT(spinnerPixels(*window), 20u);
+    advanceClock(0.1);
+    EXPECT_TRUE(window->needsDisplay());
+    EXPECT_EQ(spinnerPixels(*window), 0u);
 }
 
 // The bandwidth average is over the recent one-second periods, up to six of
