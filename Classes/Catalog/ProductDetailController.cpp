@@ -34,6 +34,7 @@
 #include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -956,6 +957,10 @@ void ProductDetailController::addCount() { m_countTextField->setText(stringWithF
 
 void ProductDetailController::textFieldDidBeginEditing(UITextField&)
 {
+    // The screen rises only above an on-screen keyboard; a desk's keyboard covers nothing.
+    if (m_raisedForKeyboard || UIKeyboard::isHardwareKeyboardAttached())
+        return;
+    m_raisedForKeyboard = true;
     auto root = view();
     UIView::beginAnimations("ResizeForKeyBoard");
     UIView::setAnimationDuration(0.25);
@@ -965,6 +970,9 @@ void ProductDetailController::textFieldDidBeginEditing(UITextField&)
 
 void ProductDetailController::textFieldDidEndEditing(UITextField&)
 {
+    if (!m_raisedForKeyboard)
+        return;
+    m_raisedForKeyboard = false;
     auto root = view();
     UIView::beginAnimations("ResizeForKeyboard");
     UIView::setAnimationDuration(0.25);

@@ -190,6 +190,8 @@ private:
     std::weak_ptr<ProductDetailDelegate> m_delegate;
     int m_itemIndex = 0;
     bool m_isInEdit = false;
+    // Risen above the on-screen keyboard while the quantity is edited.
+    bool m_raisedForKeyboard = false;
 
     std::shared_ptr<UILabel> m_productNameTittle;
     std::shared_ptr<UILabel> m_skuTittle;

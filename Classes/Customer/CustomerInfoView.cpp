@@ -519,9 +519,12 @@ void CustomerInfoView::customerAttributeCellTextFieldBegin(UITextField& field)
     }
     if (!cell)
         return;
+    // Above an on-screen keyboard the row goes to the middle; a desk's keyboard covers nothing,
+    // so there the row is only brought into view.
     if (auto path = m_tableCustomerInfo->indexPathForCell(*cell))
-        m_tableCustomerInfo->scrollToRowAtIndexPathAtScrollPositionAnimated(
-            *path, UITableViewScrollPositionMiddle, true);
+        m_tableCustomerInfo->scrollToRowAtIndexPathAtScrollPositionAnimated(*path,
+            UIKeyboard::isHardwareKeyboardAttached() ? UITableViewScrollPositionNone : UITableViewScrollPositionMiddle,
+            true);
     m_curCell = cell;
     const long c = static_cast<long>(m_customerInfoGroupData.customerCompanyData.size());
     const long k = static_cast<long>(m_customerInfoGroupData.customerContactData.size());

@@ -702,7 +702,8 @@ void QuoteOrderViewController::textFieldDidBeginEditing(UITextField& field)
             showAllCustomers();
     } else if (field.tag() == kDiscountedTotalTag) {
         field.setText(withoutGrouping(field.text()));
-        if (!m_timer) {
+        // The footer rises only above an on-screen keyboard; a desk's keyboard covers nothing.
+        if (!m_timer && !UIKeyboard::isHardwareKeyboardAttached()) {
             auto weak = weakSelf<QuoteOrderViewController>();
             m_timer = NSTimer::scheduledTimerWithTimeInterval(0, true, [weak](NSTimer&) {
                 if (auto self = weak.lock())
@@ -985,9 +986,14 @@ void QuoteOrderViewController::QuoteOrderItemCellBeginEdit(const std::shared_ptr
     if (!cell || cell->tag() < kCellTagBase)
         return;
     auto table = m_tableItems;
+    const auto row = NSIndexPath::indexPathForRowInSection(cell->tag() - kCellTagBase, 0);
+    // A desk's keyboard covers nothing: the lines keep their place, the row only brought into view.
+    if (UIKeyboard::isHardwareKeyboardAttached()) {
+        table->scrollToRowAtIndexPathAtScrollPositionAnimated(row, UITableViewScrollPositionNone, false);
+        return;
+    }
     UIView::animateWithDuration(0.3, [table] { table->setFrame(CGRectMake(0, kTableFrame.origin.y, 1024, 240)); });
-    table->scrollToRowAtIndexPathAtScrollPositionAnimated(
-        NSIndexPath::indexPathForRowInSection(cell->tag() - kCellTagBase, 0), UITableViewScrollPositionTop, false);
+    table->scrollToRowAtIndexPathAtScrollPositionAnimated(row, UITableViewScrollPositionTop, false);
 }
 
 void QuoteOrderViewController::QuoteOrderItemCellChanged(const std::shared_ptr<QuoteOrderItemsTableViewCell>& cell)

@@ -1,7 +1,7 @@
 // The order editor's lines on the desktop: a line's quantity clicked and
-// typed with real X input, as a person at a desk edits it. While a line is
-// edited the table is made short and the line lifted to its top; once the
-// table has its room back, every line it has room for shows again.
+// typed with real X input, as a person at a desk edits it. No keyboard covers
+// the desk, so the table keeps its size and place while a line is edited, and
+// every line it has room for shows after the edit and once the order is saved.
 
 #include "Desk.h"
 
@@ -83,13 +83,13 @@ TEST_F(OrderLinesDesktopTest, AfterALineIsEditedTheFirstLineShowsAgainAlsoOnceSa
     const CGRect normal = table->frame();
     ASSERT_TRUE(firstNameShown());
 
-    // The second line's quantity, clicked: the table shortens and lifts the line to its top.
+    // The second line's quantity, clicked: the table neither shortens nor scrolls.
     auto quantity = line(1)->quantityTextField();
     desk->clickAt(driver->centerOf(quantity));
     ASSERT_TRUE(desk->waitFor([&] { return quantity->isFirstResponder(); }));
     driver->advance(1);
-    ASSERT_LT(table->frame().size.height, normal.size.height);
-    ASSERT_GT(table->contentOffset().y, 0);
+    EXPECT_EQ(table->frame(), normal);
+    EXPECT_EQ(table->contentOffset().y, 0);
 
     desk->keys({ "ctrl+a" });
     desk->type("3");
