@@ -160,6 +160,37 @@ DataAccessManager::DataAccessManager()
     add(m_libraryFavoriteModel = std::make_shared<LibraryFavoriteModel>());
 }
 
+DataTransaction::DataTransaction(std::shared_ptr<SQLDatabase> db)
+    : m_db(std::move(db))
+{
+}
+
+DataTransaction::~DataTransaction() { rollback(); }
+
+bool DataTransaction::isOpen() const { return m_db && m_db->inTransaction() && m_db->hasOpenTransaction(); }
+
+bool DataTransaction::commit()
+{
+    if (isOpen() && m_db->commit())
+        return true;
+    rollback();
+    return false;
+}
+
+void DataTransaction::rollback()
+{
+    if (m_db && m_db->inTransaction())
+        m_db->rollback();
+}
+
+std::unique_ptr<DataTransaction> DataAccessManager::beginTransaction()
+{
+    auto db = SQLDatabase::sharedDataBase();
+    if (!isOpen() || !db || db->inTransaction() || !db->beginTransaction())
+        return nullptr;
+    return std::unique_ptr<DataTransaction>(new DataTransaction(std::move(db)));
+}
+
 void DataAccessManager::updateVersion()
 {
     for (const auto& model : m_dataModelList)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The single data-access object: every screen and service reads and writes
-// the signed-in client's database through it. Made on first use after the
+// the signed-in client's database through it, and a transaction held across
+// calls is opened through it too (beginTransaction). Made on first use after the
 // session has set its client id, it finds or makes the client's database
 // (a copy of the bundle's template), opens the process-wide connection on it
 // and creates one table model per group of tables; its operations pass each
@@ -29,6 +30,31 @@
 #include <utility>
 #include <vector>
 
+class SQLDatabase;
+
+// One transaction on the client's database held open across calls (a sync
+// reply stored a batch at a time as it is read): begun when made, committed
+// by commit(), and rolled back when it ends otherwise.
+class DataTransaction {
+public:
+    ~DataTransaction();
+    DataTransaction(const DataTransaction&) = delete;
+    DataTransaction& operator=(const DataTransaction&) = delete;
+
+    // False once it ended: committed, rolled back, or ended by SQLite itself
+    // after disk full or an I/O error, when later statements would each
+    // commit on their own.
+    bool isOpen() const;
+    // False, with the transaction rolled back, when the commit failed.
+    [[nodiscard]] bool commit();
+    void rollback();
+
+private:
+    friend class DataAccessManager;
+    explicit DataTransaction(std::shared_ptr<SQLDatabase> db);
+    std::shared_ptr<SQLDatabase> m_db;
+};
+
 class DataAccessManager {
 public:
     static std::shared_ptr<DataAccessManager> sharedDataModel();
@@ -42,13 +68,17 @@ public:
     static std::optional<std::string> templatePath();
 
     DataAccessManager();
-    // Makes the client folder and copies the template there when the database is missing.
+    // Makes the client folder and copies the template there when the database is
+    // missing.
     bool createEditableDatabaseOfDataCacheStoreIfNeeded();
     // Whether the client's database was opened; without it every operation
     // answers nothing, and a sign-in must not go on as if it had.
     bool isOpen() const { return !m_dataModelList.empty(); }
     // Runs every model's schema upgrade, in list order.
     void updateVersion();
+    // Begins a transaction of the caller's own; nothing without a database or
+    // inside another transaction, which could not then be undone alone.
+    std::unique_ptr<DataTransaction> beginTransaction();
     // The stored order with that number takes the server's id, with its lines,
     // through storeUploadAnswer; its local id, or 0 when there is none or the
     // write failed.

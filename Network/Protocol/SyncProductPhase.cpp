@@ -3,7 +3,6 @@
 
 #include "Database/ClientFiles.h"
 #include "Database/DataAccessManager.h"
-#include "Database/SQLiteLayer/SQLDatabase.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/SyncCommands.h"
 #include "Network/Protocol/SyncPhaseSupport.h"
@@ -28,12 +27,14 @@ public:
     bool begin() override
     {
         auto model = m_model.lock();
-        auto db = SQLDatabase::sharedDataBase();
         m_stored.reset();
-        // Inside someone else's transaction the reply could not be undone alone.
-        if (!model || !db || db->inTransaction() || !db->beginTransaction())
+        // Inside another transaction, this reply's own among them, the reply
+        // could not be undone alone.
+        if (!model || m_transaction)
             return false;
-        m_open = true;
+        m_transaction = DataAccessManager::sharedDataModel()->beginTransaction();
+        if (!m_transaction)
+            return false;
         m_saved = true;
         m_lost = false;
         m_changedImages.clear();
@@ -44,7 +45,7 @@ public:
     void store(SyncAllTableRst& records) override
     {
         auto model = m_model.lock();
-        if (!model || !stillOpen()) {
+        if (!model || !m_transaction || !stillOpen(*m_transaction)) {
             // The batch cannot be kept; the reply's end undoes the rest.
             records.productTable.clear();
             records.productAttributeTable.clear();
@@ -59,20 +60,20 @@ public:
 
     void end(const std::shared_ptr<SyncAllTableRst>& last) override
     {
-        if (!m_open)
+        // Only a reply begun here ends here.
+        if (!m_transaction)
             return;
-        m_open = false;
         auto model = m_model.lock();
-        auto db = SQLDatabase::sharedDataBase();
-        if (last && model && db && stillOpen()) {
+        // The reply's transaction ends here whatever happens.
+        const std::unique_ptr<DataTransaction> transaction = std::move(m_transaction);
+        if (last && model && stillOpen(*transaction)) {
             model->storeProductRecords(*last, true, m_saved, m_changedImages);
-            if (stillOpen() && db->commit()) {
+            if (stillOpen(*transaction) && transaction->commit()) {
                 m_stored = last;
                 return;
             }
         }
-        if (db && db->inTransaction())
-            db->rollback();
+        transaction->rollback();
         // Nothing of the reply stands: no picture of it is removed, and no
         // product of it counts as updated.
         m_changedImages.clear();
@@ -103,10 +104,9 @@ public:
 private:
     // SQLite ends the transaction itself after disk full or an I/O error;
     // later statements would then commit one by one, so nothing more is stored.
-    bool stillOpen()
+    bool stillOpen(const DataTransaction& transaction)
     {
-        auto db = SQLDatabase::sharedDataBase();
-        if (!m_lost && (!db || !db->inTransaction())) {
+        if (!m_lost && !transaction.isOpen()) {
             NSLog("Error on product sync: the reply's transaction ended");
             m_lost = true;
         }
@@ -117,9 +117,9 @@ private:
 
     std::weak_ptr<SyncModel> m_model;
     std::weak_ptr<SyncAllTableRst> m_stored;
+    std::unique_ptr<DataTransaction> m_transaction;
     std::string m_changedImages;
     size_t m_idsBefore = 0;
-    bool m_open = false;
     bool m_saved = true;
     bool m_lost = false;
 };

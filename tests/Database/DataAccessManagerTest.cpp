@@ -50,6 +50,7 @@ TEST_F(DataAccess, AFailedTemplateCopyLeavesNoDatabaseAndTheNextOpenCopiesAgain)
     EXPECT_EQ(broken->saveQuoteOrder(std::make_shared<QuoteOrderEntity>()), 0);
     EXPECT_EQ(broken->checkLocalUserInfo(std::make_shared<LoginInfo>()), std::nullopt);
     EXPECT_EQ(broken->updateOrderIDWithOrderNumberNewOrderID(std::string("x"), 5), 0);
+    EXPECT_EQ(broken->beginTransaction(), nullptr);
     broken->updateVersion();
 
     AppEnvironment::setBundleDirectory(CORVELLE_BUNDLE_DIR);
@@ -318,6 +319,42 @@ TEST_F(DataAccess, UpgradeRefreshesOrdersFromTheirCustomersAndKeepsWhatGoneCusto
         << "what the order lacks comes from its customer";
     EXPECT_EQ(scalar("select city from corvelle_quote_order where order_id = -4"), "Lyon");
     EXPECT_EQ(scalar("select coalesce(phone, 'none') from corvelle_quote_order where order_id = -4"), "none");
+}
+
+// A transaction held across calls: what is written through the data layer
+// while it is open stands only if it is committed.
+TEST_F(DataAccess, ATransactionHandleKeepsOrUndoesEverythingWrittenInIt)
+{
+    struct Case {
+        const char* name;
+        bool commit;
+        const char* ordersAfter;
+    };
+    const Case cases[] = { { "committed", true, "1" }, { "let go", false, "0" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = dam();
+        ASSERT_TRUE(db()->executeUpdate("delete from corvelle_quote_order"));
+        auto transaction = m->beginTransaction();
+        ASSERT_NE(transaction, nullptr);
+        EXPECT_TRUE(transaction->isOpen());
+        EXPECT_EQ(dam()->beginTransaction(), nullptr) << "one inside another could not be undone alone";
+        ASSERT_NE(dam()->saveQuoteOrder(std::make_shared<QuoteOrderEntity>()), 0);
+        if (c.commit) {
+            EXPECT_TRUE(transaction->commit());
+        }
+        transaction.reset();
+        EXPECT_FALSE(db()->inTransaction());
+        EXPECT_EQ(scalar("select count(*) from corvelle_quote_order"), c.ordersAfter);
+    }
+
+    // SQLite ends a transaction itself after disk full or an I/O error; the
+    // handle then says so rather than let later writes commit one by one.
+    auto transaction = dam()->beginTransaction();
+    ASSERT_NE(transaction, nullptr);
+    ASSERT_EQ(sqlite3_exec(db()->sqliteHandle(), "rollback", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(transaction->isOpen());
+    EXPECT_FALSE(transaction->commit());
 }
 
 TEST_F(DataAccess, UpdatingAnUnknownOrderNumberChangesNothing)
