@@ -3,7 +3,7 @@
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/ReplyFields.h"
-#include "Platform/Foundation/NSString.h"
+#include "Platform/Foundation/BlankText.h"
 
 using namespace ReplyFields;
 
@@ -60,9 +60,7 @@ void appendAppConfiguration(ConfigRows& row, const Value& content)
     auto dateFormat = unchanged(app, "dateformat");
     row("date_format", dateFormat && !dateFormat->empty() ? *dateFormat : std::string("MM/dd/yy"));
     auto modifyPrice = unchanged(app, "modifyprice");
-    bool blank = !modifyPrice
-        || NSString::stringByTrimmingCharactersInSet(*modifyPrice, CharacterSet::whitespaceAndNewline).empty();
-    row("modify_price", blank ? std::string("0") : *modifyPrice);
+    row("modify_price", isBlank(modifyPrice) ? std::string("0") : *modifyPrice);
 }
 
 }  // namespace
@@ -106,8 +104,7 @@ std::shared_ptr<NetBaseRst> RequestLogin::RequestDecode(const std::optional<Valu
     // would all go out without one. It is answered as a reply of the wrong shape.
     const Value* content = successContent(*result, reply, Value::Type::Dictionary);
     auto sessionId = content ? unchanged(*content, "sessionId") : std::nullopt;
-    if (!sessionId
-        || NSString::stringByTrimmingCharactersInSet(*sessionId, CharacterSet::whitespaceAndNewline).empty()) {
+    if (isBlank(sessionId)) {
         result->status = std::string("115");
         result->message = ProtocolServices::languageText("115");
         return result;
