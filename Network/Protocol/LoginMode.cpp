@@ -662,17 +662,7 @@ void LoginMode::configRespond(const std::shared_ptr<NetBaseRst>& reply)
         NSLog("the downloadId is %d", send(request));
         return;
     }
-    auto row = manager->queryConfig();
-    if (!row || isBlank(row->desc)) {
-        SessionServices::endBlockWait();
-        tellError(text("CONFIGRATIONINFOERROR"));
-    }
-    manager->setModelDescArray(splitDesc(row ? row->desc : std::nullopt));
-    auto delegate = m_delegate.lock();
-    if (delegate && delegate->implementsLoginSuccess())
-        delegate->loginSuccess();
-    else
-        SessionServices::endBlockWait();
+    finishSignIn(false);
 }
 
 void LoginMode::skinDownloadRespond(const std::shared_ptr<NetBaseRst>& reply)
@@ -688,9 +678,14 @@ void LoginMode::skinDownloadRespond(const std::shared_ptr<NetBaseRst>& reply)
     if (!m_delegate.lock())
         SessionServices::endBlockWait();
     SessionServices::initializeSkinImage();
+    finishSignIn(true);
+}
+
+void LoginMode::finishSignIn(bool afterSkin)
+{
     auto manager = ConfigManager::sharedInstance();
     auto row = manager->queryConfig();
-    // Without a module list the sign-in ends as it does without a skin:
+    // Without a module list the sign-in still ends, with or without a skin:
     // stopping here would leave the wait box up until its time-out.
     if (!row || isBlank(row->desc)) {
         SessionServices::endBlockWait();
@@ -698,8 +693,18 @@ void LoginMode::skinDownloadRespond(const std::shared_ptr<NetBaseRst>& reply)
     }
     manager->setModelDescArray(splitDesc(row ? row->desc : std::nullopt));
     auto delegate = m_delegate.lock();
-    if (delegate && delegate->implementsLoginSuccess())
-        tellSuccessAndForget();
+    if (delegate && delegate->implementsLoginSuccess()) {
+        // The skin's download reply is the sign-in's last word, and the
+        // delegate is let go with it.
+        if (afterSkin)
+            tellSuccessAndForget();
+        else
+            delegate->loginSuccess();
+    } else if (!afterSkin) {
+        // After the skin's download the wait box was ended already when
+        // there was no delegate.
+        SessionServices::endBlockWait();
+    }
 }
 
 void LoginMode::loginFailed(const std::shared_ptr<LoginRst>& reply)

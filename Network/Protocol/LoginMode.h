@@ -172,6 +172,9 @@ private:
     void requestConfig();
     void configRespond(const std::shared_ptr<NetBaseRst>& reply);
     void skinDownloadRespond(const std::shared_ptr<NetBaseRst>& reply);
+    // The end of an online sign-in, once the configuration (and, `afterSkin`,
+    // the skin) are in: the module list is taken and the delegate told.
+    void finishSignIn(bool afterSkin);
     void observeReachability();
     int send(const std::shared_ptr<RequestInterfaceBase>& request);
     void tellError(const std::string& message);
