@@ -118,6 +118,14 @@ void seed(int orders)
         order->number = "bench01_" + std::to_string(100000 + i);
         order->customerName = (i % 2 ? "Trading House " : "贸易公司 ") + std::to_string(i);
         order->currency = std::string("CNY");
+        // Each order made a minute after the last, as a salesperson's are.
+        // Orders saved within one second tie in the list's date order, and
+        // how the clock split them decided the order the list's records were
+        // made and freed in, and with it whether the allocator gave memory
+        // back between rounds: each run measured another layout.
+        const auto two = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+        order->cdate = "01/" + two(1 + i / 1440 % 28) + "/2026 " + two(i / 60 % 24) + ":" + two(i % 60) + ":00";
+        order->mdate = order->cdate;
         order->uploaded = i % 3 == 0;
         order->discountRat = 100;
         for (int l = 0; l < kLinesPerOrder; ++l) {
