@@ -4,7 +4,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "Platform/UIKit/UIMainThread.h"
+#include "Platform/Foundation/MainThreadCheck.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ const Value* loadedTable()
 
 std::optional<std::string> Language::stringWithName(const std::string& key)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     const Value* table = loadedTable();
     if (!table)
         return std::nullopt;

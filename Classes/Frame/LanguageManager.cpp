@@ -4,7 +4,7 @@
 #include "Classes/Frame/PublicFunction.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
-#include "Platform/UIKit/UIMainThread.h"
+#include "Platform/Foundation/MainThreadCheck.h"
 
 #include <algorithm>
 #include <mutex>
@@ -27,7 +27,7 @@ std::shared_ptr<LanguageManager>& slot()
 
 std::shared_ptr<LanguageManager> LanguageManager::sharedInstance()
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     std::shared_ptr<LanguageManager> made;
     {
         std::lock_guard guard(classLock());
@@ -69,7 +69,7 @@ void LanguageManager::observeDefaults()
 
 void LanguageManager::setCurrentLanguage(long code)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     auto defaults = NSUserDefaults::standardUserDefaults();
     if (code == 0) {
         // A request for the system's language: resolved and stored, but it is
@@ -107,7 +107,7 @@ void LanguageManager::defaultsDidChanged()
 
 void LanguageManager::addListener(const void* identity, std::weak_ptr<LanguageManagerDelegate> listener)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     auto found = std::find_if(m_languageNotifications.begin(), m_languageNotifications.end(),
         [identity](const Listener& l) { return l.identity == identity; });
     if (found != m_languageNotifications.end()) {

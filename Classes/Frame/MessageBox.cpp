@@ -7,7 +7,7 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
-#include "Platform/UIKit/UIMainThread.h"
+#include "Platform/Foundation/MainThreadCheck.h"
 
 #include <cmath>
 #include <vector>
@@ -90,7 +90,7 @@ int MessageBox::showMessageBoxWithTitleMessageDelegateCancelButtonTitleMsgBoxTyp
 void MessageBox::makeAndShow(int tag, int type, const std::string& title, const std::string& message,
     std::weak_ptr<MessageBoxDelegate> delegate, std::optional<std::string> cancelButtonTitle)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     std::weak_ptr<UIAlertViewDelegate> self = weak_from_this();
     std::shared_ptr<childMsgBox> box;
     if (type == 2) {

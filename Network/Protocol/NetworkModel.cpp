@@ -1,5 +1,5 @@
 #include "Network/Protocol/NetworkModel.h"
-#include "Platform/UIKit/UIMainThread.h"
+#include "Platform/Foundation/MainThreadCheck.h"
 
 #include "Network/Protocol/HttpNetworkCtrl.h"
 #include "Network/Protocol/ProtocolServices.h"
@@ -42,7 +42,7 @@ std::string methodNameOf(const std::string& body)
 
 int NetworkModel::sendRequest(const std::shared_ptr<RequestInterfaceBase>& request)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     if (!request)
         return -1;
     if (request->requestType == RequestType::Message) {
@@ -184,7 +184,7 @@ void NetworkModel::ReciveDidFailed(const std::shared_ptr<RequestInfoBase>& info)
 
 void NetworkModel::deliver(const std::shared_ptr<RequestInfoBase>& info, bool divertLockedUser, bool fillDownloadFields)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     if (!info)
         return;
     // A batch file's end, whatever its outcome, makes room for the next one;

@@ -1,10 +1,11 @@
 #pragma once
 
 // What belongs to the main thread (the interface, the session, the data
-// layer) checks its entry points. A call from another thread would race the
-// run loop that owns that state, so a debug build stops at once, naming the
-// entry point, instead of corrupting state later where the cause no longer
-// shows. Release builds check nothing.
+// layer, the front door) checks its entry points, every layer with this one
+// check. A call from another thread would race the run loop that owns that
+// state, so a debug build stops at once, naming the entry point, instead of
+// corrupting state later where the cause no longer shows. Release builds
+// check nothing.
 
 #include <string_view>
 

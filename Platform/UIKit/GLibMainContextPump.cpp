@@ -1,7 +1,7 @@
 #include "Platform/UIKit/GLibMainContextPump.h"
 
 #include "Platform/Foundation/NSRunLoop.h"
-#include "Platform/UIKit/UIMainThread.h"
+#include "Platform/Foundation/MainThreadCheck.h"
 
 #include <glib.h>
 
@@ -124,7 +124,7 @@ static_assert(sizeof(GPollFD) == sizeof(pollfd), "GLib's poll records are poll(2
 
 void GLibMainContextPump::attach()
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     if (s_pump)
         return;
     auto* pump = new Pump;

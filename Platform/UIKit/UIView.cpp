@@ -1,5 +1,5 @@
 #include "Platform/UIKit/UIView.h"
-#include "Platform/UIKit/UIMainThread.h"
+#include "Platform/Foundation/MainThreadCheck.h"
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSRunLoop.h"
@@ -256,7 +256,7 @@ void UIView::notifyWindowChange(UIWindow* oldWindow, UIWindow* newWindow, bool b
 
 void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, long index)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     if (!view || view.get() == this || isDescendantOfView(view.get()))
         return;
     auto keep = view;

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/ServerTrust.h"
 #include "Platform/UIKit/GLibMainContextPump.h"
-#include "Platform/UIKit/UIMainThread.h"
+#include "Platform/Foundation/MainThreadCheck.h"
 #include "Platform/WebEngine/WebEngineModule.h"
 
 #include <cmath>
@@ -80,7 +80,7 @@ WebEnginePage::Client& clientOf(void* context) { return *static_cast<WebEnginePa
 
 std::unique_ptr<WebEnginePage> WebEnginePage::create(CGSize size, Client& client, std::string& reason)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     const CorvelleWebEngine* engine = startedEngine(reason);
     if (!engine) {
         NSLog("Web pages cannot be shown: %@", reason);
@@ -109,7 +109,7 @@ std::unique_ptr<WebEnginePage> WebEnginePage::create(CGSize size, Client& client
 
 void WebEnginePage::clearCache(std::function<void()> done)
 {
-    UIKIT_CHECK_MAIN_THREAD();
+    FOUNDATION_CHECK_MAIN_THREAD();
     // A cache no running engine uses (an earlier run's) is on disk alone.
     if (!started || startedCacheFolder != cacheFolder()) {
         std::error_code ec;
