@@ -281,6 +281,25 @@ std::string describeOrder(const QuoteOrderEntity& order, bool withLines = false)
         static_cast<int>(order.items.size()), order.strTotal(), order.strDiscount(), lines);
 }
 
+// From the order's PDF back to its editor, then on to the order list (pictured as `picture`, or not).
+void backFromPdfToOrderList(DemoTour& tour, const std::string& picture)
+{
+    tour.addStepUntil(
+        "",
+        []() {
+            auto pdf = pdfScreen();
+            tap(pdf ? pdf->btnBack_ : nullptr);
+        },
+        []() { return editor() != nullptr; }, 5);
+    tour.addStepUntil(
+        picture,
+        []() {
+            auto screen = editor();
+            tap(screen ? screen->btnOrderList() : nullptr);
+        },
+        []() { return orderList() != nullptr; }, 5);
+}
+
 }  // namespace
 
 void OrderRoadTour::addSteps(DemoTour& tour)
@@ -632,20 +651,7 @@ void OrderRoadTour::addSteps(DemoTour& tour)
                     + (state->printed.empty() ? std::string("no answer") : state->printed));
         },
         0.1);
-    tour.addStepUntil(
-        "",
-        []() {
-            auto pdf = pdfScreen();
-            tap(pdf ? pdf->btnBack_ : nullptr);
-        },
-        []() { return editor() != nullptr; }, 5);
-    tour.addStepUntil(
-        "order_14_orders",
-        []() {
-            auto screen = editor();
-            tap(screen ? screen->btnOrderList() : nullptr);
-        },
-        []() { return orderList() != nullptr; }, 5);
+    backFromPdfToOrderList(tour, "order_14_orders");
 
     // The order opened again from the list, as the database holds it: the
     // signature saved with it, and the PDF made of it, keep the strokes.
@@ -705,18 +711,5 @@ void OrderRoadTour::addSteps(DemoTour& tour)
             sayWhetherPdfShowsSignature("the reopened order's PDF");
         },
         0.5);
-    tour.addStepUntil(
-        "",
-        []() {
-            auto pdf = pdfScreen();
-            tap(pdf ? pdf->btnBack_ : nullptr);
-        },
-        []() { return editor() != nullptr; }, 5);
-    tour.addStepUntil(
-        "",
-        []() {
-            auto screen = editor();
-            tap(screen ? screen->btnOrderList() : nullptr);
-        },
-        []() { return orderList() != nullptr; }, 5);
+    backFromPdfToOrderList(tour, "");
 }
