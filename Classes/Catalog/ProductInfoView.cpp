@@ -4,6 +4,7 @@
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Database/corvelle_product_Entity.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/PerformRequests.h"
 #include "Platform/UIKit/NSStringDrawing.h"
@@ -75,9 +76,7 @@ void ProductInfoView::setUp()
 void ProductInfoView::showDescription()
 {
     const std::optional<std::string> text = m_productEntity ? m_productEntity->product_s_desc : std::nullopt;
-    const bool blank
-        = !text || NSString::stringByTrimmingCharactersInSet(*text, CharacterSet::whitespaceAndNewline).empty();
-    m_descriptionView->setText(blank ? Language::stringOrKey("NODESCRIPTION") : *text);
+    m_descriptionView->setText(isBlank(text) ? Language::stringOrKey("NODESCRIPTION") : *text);
     m_descriptionView->setContentOffset(CGPointMake(0, 0));
 }
 
