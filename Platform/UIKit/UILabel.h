@@ -20,7 +20,11 @@ public:
     std::shared_ptr<UIColor> textColor() const { return m_textColor; }
     void setTextColor(std::shared_ptr<UIColor> c);
     std::shared_ptr<UIColor> highlightedTextColor() const { return m_highlightedTextColor; }
-    void setHighlightedTextColor(std::shared_ptr<UIColor> c) { m_highlightedTextColor = std::move(c); }
+    void setHighlightedTextColor(std::shared_ptr<UIColor> c)
+    {
+        m_highlightedTextColor = std::move(c);
+        setNeedsDisplay();
+    }
     UITextAlignment textAlignment() const { return m_alignment; }
     void setTextAlignment(UITextAlignment a);
     long numberOfLines() const { return m_lines; }

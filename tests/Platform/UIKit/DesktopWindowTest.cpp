@@ -11,6 +11,8 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITabBarController.h"
 #include "Platform/UIKit/UITableViewController.h"
+#include "Platform/UIKit/UITextField.h"
+#include "Platform/UIKit/UITextView.h"
 #include "Platform/UIKit/UIViewRendering.h"
 
 #include <chrono>
@@ -143,6 +145,21 @@ TEST_F(DesktopWindowTest, RedrawsOnlyWhenTheTreeChanged)
 {
     auto box = std::make_shared<UIView>(CGRectMake(100, 100, 200, 200));
     window->addSubview(box);
+    // Text in each of the views that draw it, for changes of its colour.
+    auto label = std::make_shared<UILabel>(CGRectMake(400, 100, 200, 40));
+    label->setText("Total 120.00");
+    auto chosen = std::make_shared<UILabel>(CGRectMake(400, 160, 200, 40));
+    chosen->setText("Harbour Lights");
+    chosen->setHighlighted(true);
+    auto field = std::make_shared<UITextField>(CGRectMake(400, 220, 200, 40));
+    field->setText("Acme Trading");
+    auto notes = std::make_shared<UITextView>(CGRectMake(400, 280, 200, 60));
+    notes->setText("Deliver on Monday");
+    auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+    button->setFrame(CGRectMake(400, 360, 200, 40));
+    button->setTitleForState("Submit", UIControlStateNormal);
+    for (auto v : std::vector<std::shared_ptr<UIView>> { label, chosen, field, notes, button })
+        window->addSubview(v);
     driver->settle();
     desktop = UIDesktopWindow::open(window, display);
     ASSERT_NE(desktop, nullptr);
@@ -153,19 +170,46 @@ TEST_F(DesktopWindowTest, RedrawsOnlyWhenTheTreeChanged)
     driver->advance(1.0);
     EXPECT_EQ(desktop->framesDrawn(), first);
 
-    // A property, a display request, a layout request and a new subview each bring one new picture.
-    const std::vector<std::function<void()>> changes {
-        [&] { box->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.2f, 0.4f, 0.9f, 1)); },
-        [&] { box->setNeedsDisplay(); },
-        [&] { box->setNeedsLayout(); },
-        [&] { box->addSubview(std::make_shared<UIView>(CGRectMake(0, 0, 10, 10))); },
-        [&] { box->layer()->setBorderWidth(3); },
+    // A property, a display request, a layout request and a new subview each
+    // bring one new picture; a change of a text's colour shows on the display.
+    auto red = UIColor::colorWithRedGreenBlueAlpha(0.9f, 0.1f, 0.1f, 1);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::shared_ptr<UIView> shows = nullptr;
+    } changes[] = {
+        { "background", [&] { box->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.2f, 0.4f, 0.9f, 1)); },
+            box },
+        { "display request", [&] { box->setNeedsDisplay(); } },
+        { "layout request", [&] { box->setNeedsLayout(); } },
+        { "subview", [&] { box->addSubview(std::make_shared<UIView>(CGRectMake(0, 0, 10, 10))); } },
+        { "border", [&] { box->layer()->setBorderWidth(3); } },
+        { "label's text colour", [&] { label->setTextColor(red); }, label },
+        { "highlighted label's text colour", [&] { chosen->setHighlightedTextColor(red); }, chosen },
+        { "field's text colour", [&] { field->setTextColor(red); }, field },
+        { "text view's text colour", [&] { notes->setTextColor(red); }, notes },
+        { "button's title colour", [&] { button->setTitleColorForState(red, UIControlStateNormal); }, button },
     };
-    for (size_t i = 0; i < changes.size(); ++i) {
+    auto shown = [&](const std::shared_ptr<UIView>& v) {
+        auto picture = desktop->captureFromServer();
+        std::vector<uint32_t> pixels;
+        CGRect f = v->frame();
+        for (size_t y = static_cast<size_t>(f.origin.y); y < static_cast<size_t>(CGRectGetMaxY(f)); ++y)
+            for (size_t x = static_cast<size_t>(f.origin.x); x < static_cast<size_t>(CGRectGetMaxX(f)); ++x) {
+                CGPixel p = picture->CGImage()->pixelAt(x, y);
+                pixels.push_back(uint32_t(p.red) << 16 | uint32_t(p.green) << 8 | p.blue);
+            }
+        return pixels;
+    };
+    for (const auto& c : changes) {
         unsigned long before = desktop->framesDrawn();
-        changes[i]();
+        auto was = c.shows ? shown(c.shows) : std::vector<uint32_t> {};
+        c.change();
         driver->advance(0.5);
-        EXPECT_EQ(desktop->framesDrawn(), before + 1) << "change " << i;
+        EXPECT_EQ(desktop->framesDrawn(), before + 1) << c.name;
+        if (c.shows) {
+            EXPECT_NE(shown(c.shows), was) << c.name << " does not show";
+        }
     }
     desktop.reset();
 }
