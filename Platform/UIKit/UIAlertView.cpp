@@ -218,10 +218,28 @@ void UIAlertView::userClickedButtonAtIndex(long index)
         finishDismiss(index, true);
 }
 
+long UIAlertView::defaultButtonIndex() const
+{
+    if (m_defaultIndex)
+        return *m_defaultIndex;
+    long other = firstOtherButtonIndex();
+    return other >= 0 ? other : m_cancelIndex;
+}
+
 bool UIAlertView::handleEscapeKey()
 {
-    if (!m_visible || m_cancelIndex < 0 || m_cancelIndex >= numberOfButtons())
+    if (!m_visible)
         return false;
-    userClickedButtonAtIndex(m_cancelIndex);
+    if (long i = escapeButtonIndex(); i >= 0 && i < numberOfButtons())
+        userClickedButtonAtIndex(i);
+    return true;
+}
+
+bool UIAlertView::handleDefaultKey()
+{
+    if (!m_visible)
+        return false;
+    if (long i = defaultButtonIndex(); i >= 0 && i < numberOfButtons())
+        userClickedButtonAtIndex(i);
     return true;
 }

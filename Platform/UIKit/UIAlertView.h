@@ -5,11 +5,14 @@
 // order), shown over a dimming view that keeps touches from what is behind.
 // A user's tap on a button tells the delegate of the click, then of the
 // dismissal; a dismissal by code tells only of the dismissal. The did-present
-// and did-dismiss calls come after the transition on the clock. The Escape
-// key clicks the cancel button.
+// and did-dismiss calls come after the transition on the clock. While it
+// shows, the keys are its own: Return clicks the default button, Escape the
+// escape button, and neither reaches what is behind.
 
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UILabel.h"
+
+#include <optional>
 
 class UIAlertView;
 
@@ -27,6 +30,7 @@ public:
 class UIAlertView : public UIView {
 public:
     static constexpr CGFloat kWidth = 284;
+    static constexpr long kNoButton = -1;
     static constexpr double kTransitionDuration = 0.2;
 
     UIAlertView(std::string title, std::string message, std::weak_ptr<UIAlertViewDelegate> delegate,
@@ -53,8 +57,19 @@ public:
     void dismissWithClickedButtonIndexAnimated(long index, bool animated);
     // A user's tap on button `index`.
     void userClickedButtonAtIndex(long index);
-    // Escape is a click on the cancel button, when there is one.
+    // The button Return clicks: the first of the other buttons (the cancel
+    // button when it is alone), unless one is set.
+    long defaultButtonIndex() const;
+    void setDefaultButtonIndex(long index) { m_defaultIndex = index; }
+    // The button Escape clicks: the cancel button, unless one is set. An
+    // alert whose cancel drops work sets the one that keeps it, or kNoButton
+    // to stay up until a button is chosen.
+    long escapeButtonIndex() const { return m_escapeIndex.value_or(m_cancelIndex); }
+    void setEscapeButtonIndex(long index) { m_escapeIndex = index; }
     bool handleEscapeKey() override;
+    bool handleDefaultKey() override;
+    // Tab moves nothing behind a shown alert.
+    bool handleTabKey() override { return m_visible; }
 
     // The button views, by index.
     std::shared_ptr<UIButton> buttonAtIndex(long index) const;
@@ -69,6 +84,8 @@ private:
     std::weak_ptr<UIAlertViewDelegate> m_delegate;
     std::vector<std::string> m_buttonTitles;
     long m_cancelIndex = -1;
+    std::optional<long> m_defaultIndex;
+    std::optional<long> m_escapeIndex;
     bool m_visible = false;
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UILabel> m_messageLabel;

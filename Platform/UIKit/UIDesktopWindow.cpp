@@ -293,83 +293,6 @@ std::string cleanPastedText(const unsigned char* data, size_t size, bool latin1)
     return out;
 }
 
-bool isShownAndTouchable(const UIView& v) { return !v.isHidden() && v.alpha() > 0.01f && v.isUserInteractionEnabled(); }
-
-void collectTextInputs(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIView>>& out)
-{
-    if (!isShownAndTouchable(*view))
-        return;
-    if (view->acceptsTextInput() && view->canBecomeFirstResponder()) {
-        out.push_back(view);
-        return;
-    }
-    for (auto& sub : view->subviews())
-        collectTextInputs(sub, out);
-}
-
-// The text inputs a person sees on the window, in reading order: rows from
-// the top, left to right within a row. One covered by something in front
-// (an alert's dimming, another screen) is not among them.
-std::vector<std::shared_ptr<UIView>> textInputsInReadingOrder(UIWindow& window)
-{
-    std::vector<std::shared_ptr<UIView>> all;
-    collectTextInputs(window.protect<UIView>(), all);
-    struct Placed {
-        std::shared_ptr<UIView> view;
-        CGRect frame;
-    };
-    std::vector<Placed> placed;
-    CGRect visible = window.bounds();
-    for (auto& v : all) {
-        CGRect f = v->convertRectToView(v->bounds(), &window);
-        CGPoint probe = CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f));
-        if (!CGRectContainsPoint(visible, probe))
-            continue;
-        auto hit = window.hitTestWithEvent(probe, nullptr);
-        bool reachable = false;
-        for (auto h = hit; h && !reachable; h = h->superview())
-            reachable = h == v;
-        if (reachable)
-            placed.push_back({ v, f });
-    }
-    std::stable_sort(placed.begin(), placed.end(),
-        [](const Placed& a, const Placed& b) { return a.frame.origin.y < b.frame.origin.y; });
-    // Inputs whose tops lie within a few points of a row's first make one row.
-    const CGFloat rowSlack = 8;
-    for (size_t row = 0; row < placed.size();) {
-        size_t end = row + 1;
-        while (end < placed.size() && placed[end].frame.origin.y - placed[row].frame.origin.y <= rowSlack)
-            ++end;
-        std::stable_sort(placed.begin() + static_cast<long>(row), placed.begin() + static_cast<long>(end),
-            [](const Placed& a, const Placed& b) { return a.frame.origin.x < b.frame.origin.x; });
-        row = end;
-    }
-    std::vector<std::shared_ptr<UIView>> out;
-    for (auto& p : placed)
-        out.push_back(p.view);
-    return out;
-}
-
-void moveFocus(UIWindow& window, bool backward)
-{
-    auto inputs = textInputsInReadingOrder(window);
-    if (inputs.empty())
-        return;
-    auto current = UIResponder::currentFirstResponder();
-    long n = static_cast<long>(inputs.size());
-    long at = -1;
-    for (long i = 0; i < n; ++i)
-        if (inputs[static_cast<size_t>(i)] == current)
-            at = i;
-    // The next input that lets itself be focused; one whose delegate refuses is passed over.
-    for (long step = 1; step <= n; ++step) {
-        long i = at < 0 ? (backward ? n - step : step - 1) : ((at + (backward ? -step : step)) % n + n) % n;
-        auto& candidate = inputs[static_cast<size_t>(i)];
-        if (candidate == current || candidate->becomeFirstResponder())
-            return;
-    }
-}
-
 }  // namespace
 
 void UIDesktopWindow::handleWheel(unsigned button, unsigned state, double x, double y)
@@ -421,23 +344,19 @@ void UIDesktopWindow::handleKey(const void* event)
         return;
     case XK_Tab:
     case XK_ISO_Left_Tab:
-        moveFocus(*window, shift || sym == XK_ISO_Left_Tab);
+        window->handleTab(shift || sym == XK_ISO_Left_Tab);
         return;
-    case XK_Escape: {
-        // The front-most of the window's own layers that answers it.
-        auto layers = window->subviews();
-        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-            if (!(*it)->isHidden() && (*it)->handleEscapeKey())
-                return;
+    case XK_Escape:
+        window->handleEscape();
         return;
-    }
     case XK_Left:
     case XK_KP_Left:
-        edit(UITextEditingKey::Left);
+        // Ctrl moves by words, as on the desktop.
+        edit(control ? UITextEditingKey::WordLeft : UITextEditingKey::Left);
         return;
     case XK_Right:
     case XK_KP_Right:
-        edit(UITextEditingKey::Right);
+        edit(control ? UITextEditingKey::WordRight : UITextEditingKey::Right);
         return;
     case XK_Up:
     case XK_KP_Up:

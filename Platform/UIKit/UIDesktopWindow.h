@@ -9,11 +9,12 @@
 // pointer that has room that way; Shift turns the wheel sideways. The
 // desktop's keyboard is the tablet's hardware keyboard: no on-screen keyboard
 // shows, keys are typed into the first responder with the editing keys
-// (arrows, Home/End, Shift to select, Delete, Ctrl+A), Ctrl+C/X/V copy, cut
-// and paste through the desktop's clipboard, Tab and Shift+Tab move between
-// the text inputs on screen in reading order, and Escape closes an alert or
-// pop-over as its cancel would. Without a display nothing is opened and
-// everything runs headless.
+// (arrows, Ctrl with them by words, Home/End, Shift to select, Delete,
+// Ctrl+A), Ctrl+C/X/V copy, cut and paste through the desktop's clipboard,
+// Tab and Shift+Tab move between the text inputs on screen in reading
+// order, Return and Enter press an alert's default button, and Escape closes
+// an alert or pop-over as its cancel would (UIWindow says how). Without a
+// display nothing is opened and everything runs headless.
 
 #include <cstdint>
 #include <deque>

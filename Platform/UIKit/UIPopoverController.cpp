@@ -9,6 +9,18 @@
 
 namespace {
 
+bool holdsTextInput(const UIView& view)
+{
+    if (view.isHidden())
+        return false;
+    if (view.acceptsTextInput() && view.canBecomeFirstResponder())
+        return true;
+    for (const auto& sub : view.subviews())
+        if (holdsTextInput(*sub))
+            return true;
+    return false;
+}
+
 // The clear layer over the window: it answers touches outside the box.
 class PopoverShield : public UIView {
 public:
@@ -40,6 +52,19 @@ public:
         if (!owner || !owner->isPopoverVisible())
             return false;
         owner->userTouchedOutside();
+        return true;
+    }
+    // Tab moves among the pop-over's own inputs; a pop-over without any (a
+    // list of choices) closes as for Escape, so that the focus moves on from
+    // the field it belongs to.
+    bool handleTabKey() override
+    {
+        auto owner = m_owner.lock();
+        if (!owner || !owner->isPopoverVisible())
+            return false;
+        auto content = owner->contentViewController();
+        if (!content || !content->isViewLoaded() || !holdsTextInput(*content->view()))
+            owner->userTouchedOutside();
         return true;
     }
     void touchesMovedWithEvent(const UITouchSet&, UIEvent*) override { }

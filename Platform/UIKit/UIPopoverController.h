@@ -3,8 +3,8 @@
 // A pop-over: a controller's view in a box that points with an arrow at a
 // rectangle of some view, over a clear layer that takes every touch outside
 // the box (except on the pass-through views). A touch there (or the Escape
-// key) asks the delegate, dismisses the pop-over and tells the delegate it did; a
-// dismissal by code tells nobody. The box goes below, above, right of or
+// key, or Tab when the box holds no text input) asks the delegate, dismisses
+// the pop-over and tells the delegate it did; a dismissal by code tells nobody. The box goes below, above, right of or
 // left of the rectangle, the first of these the permitted arrows allow that
 // has room, and is kept inside the window.
 

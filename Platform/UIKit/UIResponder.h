@@ -21,6 +21,8 @@ enum class UITextEditingKey {
     Right,
     Up,
     Down,
+    WordLeft,  // Ctrl+Left: to the start of this word or the one before
+    WordRight,  // Ctrl+Right: to the end of this word or the one after
     LineStart,  // Home
     LineEnd,  // End
     DeleteForward,
@@ -64,9 +66,15 @@ public:
     // Text from the clipboard, put in place of the selection.
     virtual void paste(const std::string& text) { insertText(text); }
 
-    // The Escape key, offered to what is on screen from the front: an alert
-    // or pop-over closes as its cancel would and answers true.
+    // The keys a layer over the screen answers before the screen does,
+    // offered to what is on screen from the front; each answers true when
+    // the key goes no further back. Escape: an alert or pop-over closes as
+    // its cancel would (or, where that would drop work, stays). Return: an
+    // alert presses its default button. Tab, before the focus moves on: a
+    // pop-over with no input of its own closes, as it would for Escape.
     virtual bool handleEscapeKey() { return false; }
+    virtual bool handleDefaultKey() { return false; }
+    virtual bool handleTabKey() { return false; }
 
 protected:
     // Told when this object gained or lost first-responder status.

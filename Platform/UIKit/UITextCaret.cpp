@@ -32,6 +32,34 @@ size_t intoLine(const std::string& text, size_t start, size_t characters)
     return at;
 }
 
+// Letters and digits make words; every character outside ASCII counts as a
+// letter, so accented and other scripts' words hold together.
+bool isWordByte(char c)
+{
+    auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
+}
+
+// The end of the word at or after `at` (past what lies between words first).
+size_t nextWordEnd(const std::string& text, size_t at)
+{
+    while (at < text.size() && !isWordByte(text[at]))
+        at = nextCharacterBoundary(text, at);
+    while (at < text.size() && isWordByte(text[at]))
+        at = nextCharacterBoundary(text, at);
+    return at;
+}
+
+// The start of the word before `at` (back over what lies between words first).
+size_t previousWordStart(const std::string& text, size_t at)
+{
+    while (at > 0 && !isWordByte(text[previousCharacterBoundary(text, at)]))
+        at = previousCharacterBoundary(text, at);
+    while (at > 0 && isWordByte(text[previousCharacterBoundary(text, at)]))
+        at = previousCharacterBoundary(text, at);
+    return at;
+}
+
 size_t charactersBetween(const std::string& text, size_t from, size_t to)
 {
     size_t n = 0;
@@ -101,6 +129,12 @@ bool UITextCaret::applyMove(const std::string& text, UITextEditingKey key, bool 
         return true;
     case UITextEditingKey::Right:
         moveTo(!extend && hasSelection() ? end() : nextCharacterBoundary(text, m_caret), extend);
+        return true;
+    case UITextEditingKey::WordLeft:
+        moveTo(previousWordStart(text, m_caret), extend);
+        return true;
+    case UITextEditingKey::WordRight:
+        moveTo(nextWordEnd(text, m_caret), extend);
         return true;
     case UITextEditingKey::Up:
     case UITextEditingKey::Down: {

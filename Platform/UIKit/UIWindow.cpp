@@ -337,3 +337,120 @@ void UIWindow::handleBackspace()
     if (r && r->acceptsTextInput())
         r->deleteBackward();
 }
+
+namespace {
+
+// Offers a key to the views on screen from the front (the last drawn
+// first); a hidden view and what it holds are passed over.
+bool offerFromTheFront(UIView& view, bool (UIResponder::*answer)())
+{
+    if (view.isHidden())
+        return false;
+    auto subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (offerFromTheFront(**it, answer))
+            return true;
+    return (view.*answer)();
+}
+
+bool isShownAndTouchable(const UIView& v) { return !v.isHidden() && v.alpha() > 0.01f && v.isUserInteractionEnabled(); }
+
+void collectTextInputs(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UIView>>& out)
+{
+    if (!isShownAndTouchable(*view))
+        return;
+    if (view->acceptsTextInput() && view->canBecomeFirstResponder()) {
+        out.push_back(view);
+        return;
+    }
+    for (auto& sub : view->subviews())
+        collectTextInputs(sub, out);
+}
+
+// The text inputs a person sees on the window, in reading order: rows from
+// the top, left to right within a row. One covered by something in front
+// (an alert's dimming, another screen) is not among them.
+std::vector<std::shared_ptr<UIView>> textInputsInReadingOrder(UIWindow& window)
+{
+    std::vector<std::shared_ptr<UIView>> all;
+    collectTextInputs(window.protect<UIView>(), all);
+    struct Placed {
+        std::shared_ptr<UIView> view;
+        CGRect frame;
+    };
+    std::vector<Placed> placed;
+    CGRect visible = window.bounds();
+    for (auto& v : all) {
+        CGRect f = v->convertRectToView(v->bounds(), &window);
+        CGPoint probe = CGPointMake(CGRectGetMidX(f), CGRectGetMidY(f));
+        if (!CGRectContainsPoint(visible, probe))
+            continue;
+        auto hit = window.hitTestWithEvent(probe, nullptr);
+        bool reachable = false;
+        for (auto h = hit; h && !reachable; h = h->superview())
+            reachable = h == v;
+        if (reachable)
+            placed.push_back({ v, f });
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+        [](const Placed& a, const Placed& b) { return a.frame.origin.y < b.frame.origin.y; });
+    // Inputs whose tops lie within a few points of a row's first make one row.
+    const CGFloat rowSlack = 8;
+    for (size_t row = 0; row < placed.size();) {
+        size_t end = row + 1;
+        while (end < placed.size() && placed[end].frame.origin.y - placed[row].frame.origin.y <= rowSlack)
+            ++end;
+        std::stable_sort(placed.begin() + static_cast<long>(row), placed.begin() + static_cast<long>(end),
+            [](const Placed& a, const Placed& b) { return a.frame.origin.x < b.frame.origin.x; });
+        row = end;
+    }
+    std::vector<std::shared_ptr<UIView>> out;
+    for (auto& p : placed)
+        out.push_back(p.view);
+    return out;
+}
+
+void moveFocus(UIWindow& window, bool backward)
+{
+    auto inputs = textInputsInReadingOrder(window);
+    if (inputs.empty())
+        return;
+    auto current = UIResponder::currentFirstResponder();
+    long n = static_cast<long>(inputs.size());
+    long at = -1;
+    for (long i = 0; i < n; ++i)
+        if (inputs[static_cast<size_t>(i)] == current)
+            at = i;
+    // The next input that lets itself be focused; one whose delegate refuses is passed over.
+    for (long step = 1; step <= n; ++step) {
+        long i = at < 0 ? (backward ? n - step : step - 1) : ((at + (backward ? -step : step)) % n + n) % n;
+        auto& candidate = inputs[static_cast<size_t>(i)];
+        if (candidate == current || candidate->becomeFirstResponder())
+            return;
+    }
+}
+
+}  // namespace
+
+void UIWindow::handleReturnKey()
+{
+    FOUNDATION_CHECK_MAIN_THREAD();
+    auto keep = shared_from_this();
+    if (!offerFromTheFront(*this, &UIResponder::handleDefaultKey))
+        handleText("\n");
+}
+
+void UIWindow::handleEscape()
+{
+    FOUNDATION_CHECK_MAIN_THREAD();
+    auto keep = shared_from_this();
+    offerFromTheFront(*this, &UIResponder::handleEscapeKey);
+}
+
+void UIWindow::handleTab(bool backward)
+{
+    FOUNDATION_CHECK_MAIN_THREAD();
+    auto keep = shared_from_this();
+    offerFromTheFront(*this, &UIResponder::handleTabKey);
+    moveFocus(*this, backward);
+}

@@ -5,7 +5,8 @@
 // test driver's touches take the same road: `handleTouch` hit-tests a new
 // finger, feeds the gesture recognisers of the hit view and its ancestors,
 // delivers the touch to the hit view, and hands a moving finger over to a
-// scroll view once it drags one. Keys go to the first responder.
+// scroll view once it drags one. Keys go to the first responder, but for
+// those a layer over the screen (an alert, a pop-over) answers first.
 
 #include "Platform/UIKit/UIView.h"
 
@@ -47,10 +48,16 @@ public:
 
     // Touch input, in window coordinates. `finger` tells simultaneous touches apart.
     void handleTouch(int finger, UITouchPhase phase, CGPoint point);
-    // Key input into the first responder: text, a return, a backspace.
+    // Key input into the first responder: text, a backspace.
     void handleText(const std::string& text);
-    void handleReturnKey() { handleText("\n"); }
     void handleBackspace();
+    // Return: a shown alert's default button, else a line end typed into the first responder.
+    void handleReturnKey();
+    // Escape: what is on screen closes from the front as its cancel would.
+    void handleEscape();
+    // Tab (backward: Shift+Tab): the focus to the next text input on screen
+    // in reading order, once a pop-over without inputs has closed.
+    void handleTab(bool backward);
 
     // The longest pause and distance between taps that count as one multiple tap.
     static constexpr double kMultipleTapInterval = 0.35;

@@ -180,6 +180,18 @@ void UIDriver::pressBackspace()
     settle();
 }
 
+void UIDriver::pressEscape()
+{
+    m_window->handleEscape();
+    settle();
+}
+
+void UIDriver::pressTab(bool backward)
+{
+    m_window->handleTab(backward);
+    settle();
+}
+
 std::shared_ptr<UIAlertView> UIDriver::visibleAlert() const { return findAlert(*m_window); }
 
 bool UIDriver::tapAlertButton(const std::string& title)

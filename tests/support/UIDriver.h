@@ -43,6 +43,9 @@ public:
     void typeText(const std::string& text);
     void pressReturn();
     void pressBackspace();
+    void pressEscape();
+    // Tab, or Shift+Tab when `backward`.
+    void pressTab(bool backward = false);
 
     // The alert on screen (the topmost), if any.
     std::shared_ptr<UIAlertView> visibleAlert() const;

@@ -1,13 +1,16 @@
 // The application's window on a desktop, driven as a person at a desk does:
 // real X input sent by another program (xdotool) to the window on the tests'
 // private display: the keyboard on the sign-in form, the wheel over the
-// catalogue, editing keys and the clipboard in a field, Escape on an alert
-// and a pop-over. What the window shows is read back from the display.
+// catalogue, editing keys and the clipboard in a field, Return, Escape and
+// Tab on an alert and a pop-over. What the window shows is read back from the
+// display.
 
 #include "Desk.h"
 
 #include "Classes/Catalog/CatalogFixture.h"
+#include "Classes/Customer/CustomerSeed.h"
 #include "Classes/Login/LoginScreenFixture.h"
+#include "Classes/QuoteOrder/QuoteOrderFixture.h"
 
 #include "Classes/Catalog/CatalogViewController.h"
 #include "Classes/Catalog/DetailViewController.h"
@@ -15,6 +18,9 @@
 #include "Classes/Frame/GridView.h"
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
+#include "Classes/QuoteOrder/QuoteOrderViewController.h"
+#include "Database/ConfigEntity.h"
+#include "Database/ConfigManager.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSString.h"
@@ -484,4 +490,152 @@ TEST_F(DesktopInputsTest, EscapeClosesAnAlertAndAPopoverAsTheirCancelWould)
     EXPECT_EQ(popoverDelegate->dismissed, 1);
 }
 
+// Return and keypad Enter answer an alert with its default button; Escape
+// takes its cancel only where that keeps the work. Neither reaches the field
+// that had the keys behind it.
+TEST_F(DesktopInputsTest, ReturnAndEnterPressTheDefaultButtonAndEscapeNeverDropsWork)
+{
+    struct AlertDelegate : UIAlertViewDelegate {
+        std::vector<long> clicked;
+        void alertViewClickedButtonAtIndex(UIAlertView&, long index) override { clicked.push_back(index); }
+    };
+    struct Returns : UITextFieldDelegate {
+        int returns = 0;
+        bool textFieldShouldReturn(UITextField&) override { return ++returns > 0; }
+    };
+    auto root = std::make_shared<UIViewController>();
+    auto field = std::make_shared<UITextField>(CGRectMake(100, 100, 300, 40));
+    auto returns = std::make_shared<Returns>();
+    field->setDelegate(returns);
+    root->view()->addSubview(field);
+    showRoot(root);
+    desk = std::make_unique<Desk>(window);
+    ASSERT_TRUE(desk->desktop);
+    desk->clickAt(driver->centerOf(field));
+    ASSERT_TRUE(desk->waitFor([&] { return field->isFirstResponder(); }));
+
+    const struct {
+        const char* cancel;
+        const char* other;
+        bool cancelDropsWork;
+        std::vector<std::string> keys;
+        long clicked;
+    } cases[] = {
+        { "Not Now", "Synchronize", false, { "Return" }, 1 },
+        { "Not Now", "Synchronize", false, { "KP_Enter" }, 1 },
+        { "Cancel", "Delete", false, { "Escape" }, 0 },
+        // Escape leaves this one up: the Return after it is what answers.
+        { "Don't Save", "Save", true, { "Escape", "Return" }, 1 },
+    };
+    for (const auto& c : cases) {
+        auto delegate = std::make_shared<AlertDelegate>();
+        auto alert = std::make_shared<UIAlertView>(
+            "New order", "Save it?", delegate, std::string(c.cancel), std::vector<std::string> { c.other });
+        if (c.cancelDropsWork)
+            alert->setEscapeButtonIndex(UIAlertView::kNoButton);
+        alert->show();
+        driver->advance(0.5);
+        desk->keys(c.keys);
+        ASSERT_TRUE(desk->waitFor([&] { return !alert->isVisible(); })) << c.keys.front();
+        EXPECT_EQ(delegate->clicked, std::vector<long> { c.clicked }) << c.keys.front();
+        driver->advance(0.5);
+    }
+    EXPECT_EQ(returns->returns, 0);
+    EXPECT_TRUE(field->isFirstResponder());
+    field->resignFirstResponder();
+}
+
+TEST_F(DesktopInputsTest, CtrlWithTheArrowsMovesAndSelectsByWords)
+{
+    auto root = std::make_shared<UIViewController>();
+    auto field = std::make_shared<UITextField>(CGRectMake(100, 100, 400, 40));
+    field->setText("café au lait");
+    root->view()->addSubview(field);
+    showRoot(root);
+    desk = std::make_unique<Desk>(window);
+    ASSERT_TRUE(desk->desktop);
+    desk->clickAt(driver->centerOf(field));
+    ASSERT_TRUE(desk->waitFor([&] { return field->isFirstResponder(); }));
+
+    const struct {
+        std::vector<std::string> keys;
+        std::string text;
+        NSRange selection;
+    } cases[] = {
+        { { "End", "ctrl+Left" }, "café au lait", { 8, 0 } },
+        { { "ctrl+shift+Left" }, "café au lait", { 5, 3 } },
+        { { "BackSpace" }, "café lait", { 5, 0 } },
+        { { "Home", "ctrl+Right" }, "café lait", { 4, 0 } },
+        { { "ctrl+shift+Right" }, "café lait", { 4, 5 } },
+        { { "ctrl+Left", "ctrl+Left" }, "café lait", { 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        desk->keys(c.keys);
+        EXPECT_TRUE(desk->waitFor([&] { return field->text() == c.text && field->selectedRange() == c.selection; }))
+            << c.keys.back() << ": \"" << field->text() << "\" at " << field->selectedRange().location << "+"
+            << field->selectedRange().length;
+    }
+    field->resignFirstResponder();
+}
+
+// The order editor with one stored customer, on the desktop.
+class DesktopOrderTest : public QuoteOrderStoreTest {
+protected:
+    void SetUp() override
+    {
+        QuoteOrderStoreTest::SetUp();
+        REQUIRE_DISPLAY_TOOLS("xdotool");
+        CustomerSeed::standardFields();
+        CustomerSeed::customer(1, "Harbour Lights Trading");
+        auto modules = std::make_shared<ConfigEntity>();
+        modules->configType = "configuration";
+        modules->desc = "1,1,1,1,1,1,1";
+        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules }));
+        store->addToOrder(product(7, 2));
+        auto order = store->createNewQuoteOrder();
+        store->addQuoteOrder.reset();
+        navigation = UINavigationController::withRootViewController(std::make_shared<UIViewController>());
+        showRoot(navigation);
+        editor = std::make_shared<QuoteOrderViewController>();
+        editor->setState(QuoteOrderViewController::StateNew);
+        editor->setQuoteOrder(order);
+        editor->setIsOrderChanged(true);
+        navigation->pushViewControllerAnimated(editor, false);
+        driver->advance(1);
+        desk = std::make_unique<Desk>(window);
+        ASSERT_TRUE(desk->desktop);
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        if (auto r = UIResponder::currentFirstResponder())
+            r->resignFirstResponder();
+        editor.reset();
+        navigation.reset();
+        store->curQuoteOrder.reset();
+        QuoteOrderStoreTest::TearDown();
+    }
+    std::shared_ptr<UINavigationController> navigation;
+    std::shared_ptr<QuoteOrderViewController> editor;
+    std::unique_ptr<Desk> desk;
+};
+
+// The customers' list opens under the Customers field as it takes the keys;
+// Tab closes the list and moves on to the next field, and Shift+Tab comes back.
+TEST_F(DesktopOrderTest, TabLeavesTheCustomersFieldWhileItsListIsOpen)
+{
+    auto name = editor->txtCustomerName();
+    auto list = editor->popResult();
+    desk->clickAt(driver->centerOf(name));
+    ASSERT_TRUE(desk->waitFor([&] { return name->isFirstResponder() && list->isPopoverVisible(); }));
+    desk->keys({ "Tab" });
+    ASSERT_TRUE(desk->waitFor([&] {
+        auto next = UIResponder::currentFirstResponder();
+        return !list->isPopoverVisible() && next && next != name && next->acceptsTextInput();
+    })) << "the list "
+        << (list->isPopoverVisible() ? "is open" : "closed") << ", the customers field "
+        << (name->isFirstResponder() ? "has" : "lost") << " the keys";
+    desk->keys({ "shift+Tab" });
+    EXPECT_TRUE(desk->waitFor([&] { return name->isFirstResponder(); }));
+}
 }  // namespace

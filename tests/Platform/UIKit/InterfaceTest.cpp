@@ -16,9 +16,11 @@
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITabBarController.h"
+#include "Platform/UIKit/UITextField.h"
 #include "Platform/UIKit/UIViewRendering.h"
 
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -582,6 +584,78 @@ TEST_F(InterfaceTest, AlertDimsTheScreenBehindItAndHoldsItsTouches)
     EXPECT_EQ(corner(), 255);
     driver.tap(button);
     EXPECT_EQ(ups, 1);
+}
+
+// Return and Escape on a shown alert, whatever has the keys behind it: the
+// default button, the escape button, and nothing reaches the field below.
+TEST_F(InterfaceTest, ReturnPressesTheDefaultButtonAndEscapeOnlyAChoiceThatKeepsWork)
+{
+    struct Returns : UITextFieldDelegate {
+        int returns = 0;
+        bool textFieldShouldReturn(UITextField&) override { return ++returns > 0; }
+    };
+    auto field = std::make_shared<UITextField>(CGRectMake(20, 20, 200, 30));
+    auto returns = std::make_shared<Returns>();
+    field->setDelegate(returns);
+    window->addSubview(field);
+    UIDriver driver(window);
+    const long none = UIAlertView::kNoButton;
+    const struct {
+        const char* name;
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        long setDefault, setEscape;  // -2: left as the alert has it
+        bool escape;  // the key: Escape, else Return
+        std::optional<long> clicked;  // nothing: the alert stays up
+    } cases[] = {
+        { "Return: the other button", "Cancel", { "Synchronize" }, -2, -2, false, 1 },
+        { "Return: the first of two others", "Cancel", { "OK", "Later" }, -2, -2, false, 1 },
+        { "Return: a lone OK", "OK", {}, -2, -2, false, 0 },
+        { "Escape: the cancel button", "Cancel", { "Delete" }, -2, -2, true, 0 },
+        { "Escape: a lone OK", "OK", {}, -2, -2, true, 0 },
+        { "Escape where the cancel drops work", "Don't Save", { "Save" }, -2, none, true, std::nullopt },
+        { "Return there still saves", "Don't Save", { "Save" }, -2, none, false, 1 },
+        { "Escape where the cancel slot holds the action", "Replace", { "Cancel" }, 0, 1, true, 1 },
+        { "Return there takes the action", "Replace", { "Cancel" }, 0, 1, false, 0 },
+        { "Escape on a box without buttons", std::nullopt, {}, -2, -2, true, std::nullopt },
+        { "Return on a box without buttons", std::nullopt, {}, -2, -2, false, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(field->becomeFirstResponder()) << c.name;
+        auto log = std::make_shared<AlertLog>();
+        auto alert = std::make_shared<UIAlertView>("Title", "Message", log, c.cancel, c.others);
+        if (c.setDefault != -2)
+            alert->setDefaultButtonIndex(c.setDefault);
+        if (c.setEscape != -2)
+            alert->setEscapeButtonIndex(c.setEscape);
+        alert->show();
+        driver.advance(UIAlertView::kTransitionDuration);
+        log->calls.clear();
+        if (c.escape)
+            driver.pressEscape();
+        else
+            driver.pressReturn();
+        driver.advance(UIAlertView::kTransitionDuration);
+        if (c.clicked) {
+            EXPECT_FALSE(alert->isVisible()) << c.name;
+            const std::string i = std::to_string(*c.clicked);
+            EXPECT_EQ(
+                log->calls, (std::vector<std::string> { "clicked " + i, "will dismiss " + i, "did dismiss " + i }))
+                << c.name;
+        } else {
+            EXPECT_TRUE(alert->isVisible()) << c.name;
+            EXPECT_TRUE(log->calls.empty()) << c.name;
+            // Tab moves nothing behind it either.
+            driver.pressTab();
+            EXPECT_TRUE(field->isFirstResponder()) << c.name;
+            alert->dismissWithClickedButtonIndexAnimated(0, false);
+        }
+        EXPECT_EQ(returns->returns, 0) << c.name << ": the key went past the alert to the field";
+    }
+    // With no alert up, Return is the field's own.
+    driver.pressReturn();
+    EXPECT_EQ(returns->returns, 1);
+    field->resignFirstResponder();
 }
 
 TEST_F(InterfaceTest, AViewsLayerRendersTheViewAndATiledViewDrawsItsTiles)

@@ -2,6 +2,7 @@
 
 #include "Platform/UIKit/UIActionSheet.h"
 #include "Platform/UIKit/UIPopoverController.h"
+#include "Platform/UIKit/UITextField.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,58 @@ TEST_F(PopoverTest, OnlyATouchOutsideTellsTheDelegate)
     EXPECT_TRUE(log->calls.empty());
     EXPECT_EQ(content->view()->window(), nullptr);
     passthrough->removeAllTargets();
+}
+
+// A field whose list of choices opens in a pop-over under it, as the
+// order's customer field does: Tab closes the list and moves on; a pop-over
+// with fields of its own keeps Tab among them.
+TEST_F(PopoverTest, TabClosesAPopoverWithoutInputsAndMovesOn)
+{
+    auto name = std::make_shared<UITextField>(CGRectMake(100, 100, 300, 30));
+    auto next = std::make_shared<UITextField>(CGRectMake(100, 400, 300, 30));
+    window->addSubview(name);
+    window->addSubview(next);
+    auto log = std::make_shared<PopoverLog>();
+    auto choices = std::make_shared<Content>();
+    auto list = std::make_shared<UIPopoverController>(choices);
+    list->setDelegate(log);
+    list->setPopoverContentSize(CGSizeMake(263, 200));
+    driver->tap(name);
+    ASSERT_TRUE(name->isFirstResponder());
+    list->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        name->frame(), window, UIPopoverArrowDirectionAny, true);
+
+    // A delegate that keeps it open keeps the focus where it is.
+    log->allowDismiss = false;
+    driver->pressTab();
+    EXPECT_TRUE(list->isPopoverVisible());
+    EXPECT_TRUE(name->isFirstResponder());
+    log->allowDismiss = true;
+    driver->pressTab();
+    EXPECT_FALSE(list->isPopoverVisible());
+    EXPECT_TRUE(next->isFirstResponder());
+    EXPECT_EQ(log->calls, (std::vector<std::string> { "should", "should", "did" }));
+
+    // A form in a pop-over: Tab walks its two fields and the pop-over stays.
+    auto form = std::make_shared<Content>();
+    auto street = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
+    auto city = std::make_shared<UITextField>(CGRectMake(10, 50, 200, 30));
+    form->view()->addSubview(street);
+    form->view()->addSubview(city);
+    auto editor = std::make_shared<UIPopoverController>(form);
+    editor->setPopoverContentSize(CGSizeMake(300, 100));
+    editor->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        name->frame(), window, UIPopoverArrowDirectionAny, true);
+    const std::vector<std::shared_ptr<UITextField>> walk { street, city, street };
+    for (const auto& field : walk) {
+        driver->pressTab();
+        EXPECT_TRUE(editor->isPopoverVisible());
+        EXPECT_TRUE(field->isFirstResponder());
+    }
+    driver->pressEscape();
+    EXPECT_FALSE(editor->isPopoverVisible());
+    if (auto r = UIResponder::currentFirstResponder())
+        r->resignFirstResponder();
 }
 
 TEST_F(PopoverTest, ActionSheetIndicesAndOutsideTouch)

@@ -70,13 +70,15 @@ void run(UIResponder& input, const std::vector<Step>& steps)
 
 TEST_F(TextEditingTest, FieldKeysMoveSelectAndReplaceThroughTheDelegate)
 {
-    // "é" is two bytes but one character: ranges are offered in characters.
+    // "é" is two bytes but one character, "€" and "日" three bytes and one
+    // character: ranges are offered in characters. Ctrl with the arrows moves by words.
     const struct {
         const char* name;
         std::vector<Step> steps;
         std::string text;
         NSRange selection;
         std::pair<NSRange, std::string> lastOffer;
+        std::string start = "café";
     } cases[] = {
         { "typing at the caret", { move(Key::Left), move(Key::Left), type("X") }, "caXfé", { 3, 0 },
             { { 2, 0 }, "X" } },
@@ -95,12 +97,28 @@ TEST_F(TextEditingTest, FieldKeysMoveSelectAndReplaceThroughTheDelegate)
             { { 4, 0 }, "a b c" } },
         { "a refused paste leaves all as it was", { move(Key::SelectAll), paste(std::string(101, 'x')) }, "café",
             { 0, 4 }, { { 0, 4 }, std::string(101, 'x') } },
+        { "right steps over a three-byte character", { move(Key::LineStart), move(Key::Right), type("X") }, "€X5",
+            { 2, 0 }, { { 1, 0 }, "X" }, "€5" },
+        { "left steps back over one", { move(Key::Left), type("X") }, "5X€", { 2, 0 }, { { 1, 0 }, "X" }, "5€" },
+        { "shift-right selects one whole",
+            { move(Key::LineStart), move(Key::Right), move(Key::Right, true), move(Key::Right, true), back() }, "a",
+            { 1, 0 }, { { 1, 2 }, "" }, "a€日" },
+        { "ctrl-right to the end of each word",
+            { move(Key::LineStart), move(Key::WordRight), move(Key::WordRight), type("!") }, "café au! lait", { 8, 0 },
+            { { 7, 0 }, "!" }, "café au lait" },
+        { "ctrl-shift-left selects the word before", { move(Key::WordLeft, true), back() }, "café au ", { 8, 0 },
+            { { 8, 4 }, "" }, "café au lait" },
+        { "ctrl-left over a word of three-byte letters and the punctuation before it",
+            { move(Key::WordLeft), type("["), move(Key::WordLeft), move(Key::WordLeft), type("(") }, "(x, [日本語",
+            { 1, 0 }, { { 0, 0 }, "(" }, "x, 日本語" },
+        { "ctrl-right at the end stays", { move(Key::WordRight), move(Key::WordRight, true), type("s") }, "cafés",
+            { 5, 0 }, { { 4, 0 }, "s" } },
     };
     for (const auto& c : cases) {
         auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 200, 30));
         auto offers = std::make_shared<Offers>();
         field->setDelegate(offers);
-        field->setText("café");
+        field->setText(c.start);
         window->addSubview(field);
         ASSERT_TRUE(field->becomeFirstResponder());
         run(*field, c.steps);
