@@ -11,6 +11,7 @@
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -193,7 +194,9 @@ void ProductAttributeView::cellClick(const std::shared_ptr<UIButton>& button)
     const CGRect b = button->frame();
     m_attributeListView->setFrame(CGRectMake(
         b.origin.x + frame().origin.x, b.origin.y + btnHeight + frame().origin.y - contentOffset().y, btnWidth, 0));
-    setListHeight(m_tabheight, true);
+    // As high as its rows, up to the list's height: a short list leaves no empty box below its rows.
+    const CGFloat rows = static_cast<CGFloat>(m_currentArry.size()) * kRowHeight;
+    setListHeight(std::min(rows, m_tabheight), true);
 }
 
 void ProductAttributeView::closeList()
@@ -206,6 +209,22 @@ void ProductAttributeView::closeList()
 }
 
 void ProductAttributeView::btnBGClicked() { closeList(); }
+
+bool ProductAttributeView::handleEscapeKey()
+{
+    if (!m_showList)
+        return false;
+    closeList();
+    return true;
+}
+
+bool ProductAttributeView::handleTabKey()
+{
+    // The catcher covers the fields around: the list closes and the focus moves on.
+    if (m_showList)
+        closeList();
+    return false;
+}
 
 long ProductAttributeView::tableViewNumberOfRowsInSection(UITableView&, long)
 {

@@ -7,7 +7,8 @@
 // "field:value" string joined by commas, which order lines keep.
 //
 // While a list is open a transparent catcher covers the picker's parent; the
-// next touch either picks a row or closes the list. The add-to-order pop-up
+// next touch either picks a row or closes the list. A list is as high as its
+// rows, at most 112 points. The add-to-order pop-up
 // and product detail use it; the order editor fills it with stored choices
 // and can make it read-only.
 
@@ -28,6 +29,7 @@ class UIImage;
 class ProductAttributeView : public UIScrollView, public UITableViewDataSource, public UITableViewDelegate {
 public:
     static constexpr long kButtonTagBase = 5000;
+    static constexpr CGFloat kRowHeight = 34;
 
     // Makes the picker with its list table and its catcher.
     static std::shared_ptr<ProductAttributeView> initWithFrame(CGRect frame);
@@ -54,6 +56,9 @@ public:
 
     void cellClick(const std::shared_ptr<UIButton>& button);
     void btnBGClicked();
+    // Escape closes an open list as a touch outside it would; so does Tab, before the focus moves on.
+    bool handleEscapeKey() override;
+    bool handleTabKey() override;
 
     const std::shared_ptr<UITableView>& attributeListView() const { return m_attributeListView; }
     const std::shared_ptr<UIButton>& btnBG() const { return m_btnBG; }
@@ -73,7 +78,10 @@ public:
 
     long tableViewNumberOfRowsInSection(UITableView&, long section) override;
     std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView&, const NSIndexPath&) override;
-    std::optional<CGFloat> tableViewHeightForRowAtIndexPath(UITableView&, const NSIndexPath&) override { return 34; }
+    std::optional<CGFloat> tableViewHeightForRowAtIndexPath(UITableView&, const NSIndexPath&) override
+    {
+        return kRowHeight;
+    }
     void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath&) override;
 
 private:

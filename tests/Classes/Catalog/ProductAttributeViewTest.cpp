@@ -58,7 +58,7 @@ TEST_F(ProductAttributeViewTest, SingleValuesAreChosenAtOnceAndTheRestAsk)
     driver->tap(button(0));
     driver->advance(0.5);
     EXPECT_TRUE(button(0)->isSelected());
-    EXPECT_EQ(picker->attributeListView()->frame(), CGRectMake(24, 100 + 45 + 28, 150, 112));
+    EXPECT_EQ(picker->attributeListView()->frame(), CGRectMake(24, 100 + 45 + 28, 150, 2 * 34));
     ASSERT_TRUE(driver->tapRow(picker->attributeListView(), 0));
     EXPECT_EQ(button(0)->currentTitle(), "Red");
     EXPECT_EQ(records[0]->attributeValue, "Red");  // written into the caller's record
@@ -74,6 +74,38 @@ TEST_F(ProductAttributeViewTest, SingleValuesAreChosenAtOnceAndTheRestAsk)
     // A field with no list opens nothing.
     driver->tap(button(4));
     EXPECT_FALSE(picker->showList());
+}
+
+// A list is as high as its rows, up to 112 points, its grey background
+// with it; Escape closes it without a choice, as a touch outside does.
+TEST_F(ProductAttributeViewTest, AListIsAsHighAsItsRowsAndEscapeClosesIt)
+{
+    const struct {
+        const char* values;
+        CGFloat height;
+    } cases[] = { { "L", 34 }, { "S,M", 68 }, { "S,M,L", 102 }, { "XS,S,M,L,XL", 112 } };
+    for (const auto& c : cases) {
+        EntityList<product_attribute_cell_Entity> records { field("Size", c.values) };
+        picker->setAttributeAry(records);
+        const auto chosen = records[0]->attributeValue;
+        driver->tap(button(0));
+        driver->advance(0.5);
+        ASSERT_TRUE(picker->showList()) << c.values;
+        EXPECT_EQ(picker->attributeListView()->frame().size.height, c.height) << c.values;
+        ASSERT_TRUE(picker->attributeListView()->backgroundView());
+        EXPECT_EQ(picker->attributeListView()->backgroundView()->frame().size.height, c.height) << c.values;
+
+        driver->pressEscape();
+        EXPECT_FALSE(picker->showList()) << c.values;
+        EXPECT_FALSE(button(0)->isSelected()) << c.values;
+        EXPECT_EQ(picker->attributeListView()->frame().size.height, 0) << c.values;
+        EXPECT_EQ(records[0]->attributeValue, chosen) << c.values;
+        // The catcher is parked again: the next tap reaches the button.
+        driver->tap(button(0));
+        driver->advance(0.5);
+        EXPECT_TRUE(picker->showList()) << c.values;
+        driver->pressEscape();
+    }
 }
 
 TEST_F(ProductAttributeViewTest, AScrolledPickerOpensItsListUnderTheButton)
