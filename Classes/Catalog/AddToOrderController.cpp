@@ -211,6 +211,8 @@ void AddToOrderController::showCurrencyAlert(std::weak_ptr<UIAlertViewDelegate> 
     auto alert = std::make_shared<UIAlertView>(std::string(), text("NOTTHESAMEMONEYCY"), std::move(delegate),
         text("DONTSAVE"), std::vector<std::string> { text("SAVE") });
     alert->setTag(kCurrencyAlertTag);
+    // "Don't Save" drops the order being written: Escape leaves the question up.
+    alert->setEscapeButtonIndex(UIAlertView::kNoButton);
     alert->show();
 }
 

@@ -866,6 +866,8 @@ void ProductDetailController::addToOrder()
             std::static_pointer_cast<UIAlertViewDelegate>(protect<ProductDetailController>()), text("DONTSAVE"),
             std::vector<std::string> { text("SAVE") });
         alert->setTag(kCurrencyAlertTag);
+        // "Don't Save" drops the order being written: Escape leaves the question up.
+        alert->setEscapeButtonIndex(UIAlertView::kNoButton);
         alert->show();
         return;
     }

@@ -272,6 +272,8 @@ void CorvelleAppDelegate::logoutWithLockedUserMessage(
     auto alert
         = std::make_shared<UIAlertView>(text("NOTIFICATION"), *message, protect<CorvelleAppDelegate>(), text("OK"));
     alert->setTag(kLockedUserAlertTag);
+    // Its one button may remove the client's stored folders: only a chosen click does that, not Escape.
+    alert->setEscapeButtonIndex(UIAlertView::kNoButton);
     m_lockedAlertStatus[alert.get()] = status;
     alert->show();
 }
@@ -347,6 +349,9 @@ void CorvelleAppDelegate::CheckAppVersionReturn(const CheckAppVersionRst& reply)
     auto alert = std::make_shared<UIAlertView>(
         title, reply.updateMessage().value_or(""), protect<CorvelleAppDelegate>(), buttons.front(), others);
     alert->setTag(tag);
+    // A forced update's one button opens the new version's link: Escape means no such thing.
+    if (tag == kForcedUpdateAlertTag)
+        alert->setEscapeButtonIndex(UIAlertView::kNoButton);
     alert->show();
     // The message label exists once the alert is laid out for showing.
     PublicFunction::setTextAlignmentForAlertView(UITextAlignmentLeft, alert);

@@ -26,3 +26,11 @@ void FreeDismissAlertView::didMoveToSuperview()
     if (auto cover = m_cover.lock())
         cover->removeFromSuperview();
 }
+
+bool FreeDismissAlertView::handleEscapeKey()
+{
+    if (!isVisible())
+        return false;
+    dismissWithClickedButtonIndexAnimated(0, true);
+    return true;
+}

@@ -114,13 +114,14 @@ void HomeViewController::linkLabelToucheTouchesWtihTag(LinkLabel& label, long ta
     UIApplication::sharedApplication()->openURL(link);
 }
 
-void HomeViewController::showAlertViewWithMessageWithButtons(
+std::shared_ptr<UIAlertView> HomeViewController::showAlertViewWithMessageWithButtons(
     long tag, const std::string& message, const std::string& cancel, const std::string& other)
 {
     auto alert = std::make_shared<UIAlertView>(
         text("NOTIFICATION"), message, protect<HomeViewController>(), cancel, std::vector<std::string> { other });
     alert->setTag(tag);
     alert->show();
+    return alert;
 }
 
 void HomeViewController::offerUpdateLater()
@@ -141,10 +142,13 @@ void HomeViewController::alertViewClickedButtonAtIndex(UIAlertView& alert, long 
 {
     if (alert.tag() == kUpdateAlertTag) {
         if (buttonIndex == 1) {
-            if (LoginMode::sharedInstance()->isNotWifi())
-                showAlertViewWithMessageWithButtons(
+            if (LoginMode::sharedInstance()->isNotWifi()) {
+                auto question = showAlertViewWithMessageWithButtons(
                     kMobileNetworkAlertTag, text("WIFIALERT"), text("OK"), text("CANCEL"));
-            else
+                // OK (use mobile data) sits where a cancel would: Return takes it, Escape declines.
+                question->setDefaultButtonIndex(0);
+                question->setEscapeButtonIndex(1);
+            } else
                 startUpdate();
         } else if (buttonIndex == 0) {
             offerUpdateLater();

@@ -31,7 +31,7 @@ public:
 
     void loadWebsiteAddress(const std::optional<std::string>& text);
     void linkLabelToucheTouchesWtihTag(LinkLabel& label, long tag) override;
-    void showAlertViewWithMessageWithButtons(
+    std::shared_ptr<UIAlertView> showAlertViewWithMessageWithButtons(
         long tag, const std::string& message, const std::string& cancel, const std::string& other);
     void alertViewClickedButtonAtIndex(UIAlertView& alert, long buttonIndex) override;
     void showHelpLogout();

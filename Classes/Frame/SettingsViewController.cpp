@@ -317,13 +317,14 @@ void SettingsViewController::tableViewDidSelectRowAtIndexPath(UITableView& table
     }
 }
 
-void SettingsViewController::showAlert(
+std::shared_ptr<UIAlertView> SettingsViewController::showAlert(
     long tag, const char* messageKey, const char* cancelKey, const char* otherKey, const char* titleKey)
 {
     auto alert = std::make_shared<UIAlertView>(text(titleKey), text(messageKey), protect<SettingsViewController>(),
         text(cancelKey), std::vector<std::string> { text(otherKey) });
     alert->setTag(tag);
     alert->show();
+    return alert;
 }
 
 void SettingsViewController::closeSheet(bool animated, std::function<void()> then)
@@ -394,10 +395,14 @@ void SettingsViewController::alertViewClickedButtonAtIndex(UIAlertView& alert, l
         break;
     }
     case kFullSyncAlertTag:
-        if (LoginMode::sharedInstance()->isNotWifi())
-            showAlert(kMobileNetworkAlertTag, "WIFIALERT", "OK", "CANCEL");
-        else
+        if (LoginMode::sharedInstance()->isNotWifi()) {
+            auto question = showAlert(kMobileNetworkAlertTag, "WIFIALERT", "OK", "CANCEL");
+            // OK (use mobile data) sits where a cancel would: Return takes it, Escape declines.
+            question->setDefaultButtonIndex(0);
+            question->setEscapeButtonIndex(1);
+        } else {
             syncAllData();
+        }
         break;
     case kNoCMSAccessAlertTag:
         openCMSURL();

@@ -76,8 +76,8 @@ private:
     std::shared_ptr<UITableViewCell> accountPageCell(UITableView& table, const SettingsCellEntity& row);
     void closeSheet(bool animated, std::function<void()> then);
     void pushSubPage(long page, const SettingsCellEntity& row);
-    void showAlert(long tag, const char* messageKey, const char* cancelKey, const char* otherKey,
-        const char* titleKey = "NOTIFICATION");
+    std::shared_ptr<UIAlertView> showAlert(long tag, const char* messageKey, const char* cancelKey,
+        const char* otherKey, const char* titleKey = "NOTIFICATION");
     void switchChanged(bool on);
     void retitle();
 

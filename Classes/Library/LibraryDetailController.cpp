@@ -732,7 +732,7 @@ bool LibraryDetailController::noDownloadingFile() const { return manager()->down
 
 bool LibraryDetailController::noPausedDownloadingFile() const { return manager()->pauseFileArray().empty(); }
 
-void LibraryDetailController::showAlert(
+std::shared_ptr<UIAlertView> LibraryDetailController::showAlert(
     const std::string& title, const std::string& message, const std::vector<std::string>& buttons, long tag)
 {
     std::vector<std::string> others(buttons.begin() + 1, buttons.end());
@@ -744,6 +744,7 @@ void LibraryDetailController::showAlert(
         m_alertCancel = alert;
         m_alertCancelIsShow = true;
     }
+    return alert;
 }
 
 void LibraryDetailController::sendDownload(const FileRef& file, const std::optional<std::string>& type)
@@ -763,7 +764,11 @@ void LibraryDetailController::selectedFileToDownload(const FileRef& file)
     }
     if (session->isNotWifi()) {
         m_downloadFile = file;
-        showAlert(text("NOTIFICATION"), text("WIFIALERT"), { text("OK"), text("CANCEL") }, kTagWifiSingle);
+        auto question
+            = showAlert(text("NOTIFICATION"), text("WIFIALERT"), { text("OK"), text("CANCEL") }, kTagWifiSingle);
+        // OK (use mobile data) sits where a cancel would: Return takes it, Escape declines.
+        question->setDefaultButtonIndex(0);
+        question->setEscapeButtonIndex(1);
         return;
     }
     sendDownload(file, DataAccessManager::sharedDataModel()->getFileTypeByFileName(file->file_name));
@@ -812,7 +817,10 @@ void LibraryDetailController::downloadAllFiles()
         return;
     }
     if (session->isNotWifi()) {
-        showAlert(text("NOTIFICATION"), text("WIFIALERT"), { text("OK"), text("CANCEL") }, kTagWifiAll);
+        auto question = showAlert(text("NOTIFICATION"), text("WIFIALERT"), { text("OK"), text("CANCEL") }, kTagWifiAll);
+        // OK (use mobile data) sits where a cancel would: Return takes it, Escape declines.
+        question->setDefaultButtonIndex(0);
+        question->setEscapeButtonIndex(1);
         return;
     }
     setBtnStatusToCancel(true);

@@ -180,7 +180,7 @@ public:
 private:
     void sendDownload(const FileRef& file, const std::optional<std::string>& type);
     void openOnDevice(const FileRef& file);
-    void showAlert(
+    std::shared_ptr<UIAlertView> showAlert(
         const std::string& title, const std::string& message, const std::vector<std::string>& buttons, long tag);
     std::shared_ptr<UINavigationController> rootNavigation();
     bool isFavorite(const corvelle_library_files_Entity& file) const;

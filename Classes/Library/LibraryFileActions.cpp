@@ -69,6 +69,9 @@ void askToUpdate(std::weak_ptr<UIAlertViewDelegate> delegate, long index)
     auto alert = std::make_shared<UIAlertView>(text("NOTIFICATION"), text("HASUPDATE"), std::move(delegate),
         text("UPDATE"), std::vector<std::string> { text("CANCEL") });
     alert->setTag(kUpdateQuestionTag + index);
+    // Update sits where a cancel would: Return updates, Escape opens the copy on the device.
+    alert->setDefaultButtonIndex(0);
+    alert->setEscapeButtonIndex(alert->firstOtherButtonIndex());
     alert->show();
 }
 

@@ -281,6 +281,9 @@ void LoginCheckBox::setAutoLogin()
         stringWithFormat(text("SHORTCUTREPLACEALERT"), client), weakSelf<LoginCheckBox>(), text("REPLACE"),
         std::vector<std::string> { text("CANCEL") });
     m_alert->setTag(kReplaceShortcutAlertTag);
+    // Replace sits where a cancel would: Return replaces, Escape keeps the saved shortcut.
+    m_alert->setDefaultButtonIndex(0);
+    m_alert->setEscapeButtonIndex(m_alert->firstOtherButtonIndex());
     m_alert->show();
 }
 

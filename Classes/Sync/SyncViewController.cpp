@@ -127,6 +127,9 @@ void SyncViewController::btnSyncClick(const std::shared_ptr<UIButton>& sender)
     }
     if (sender && LoginMode::sharedInstance()->isNotWifi()) {
         showAlert(kMobileNetworkAlertTag, text("WIFIALERT"), text("OK"), { text("CANCEL") });
+        // OK (use mobile data) sits where a cancel would: Return takes it, Escape declines.
+        m_alert->setDefaultButtonIndex(0);
+        m_alert->setEscapeButtonIndex(1);
         return;
     }
     startIfIdle();

@@ -787,7 +787,8 @@ TEST_F(CatalogTabTest, AddingFromTheGridFillsTheOrderAndTheBadges)
 
 TEST_F(CatalogTabTest, AnOrderInAnotherCurrencyIsSavedOrDroppedFirst)
 {
-    for (const std::string answer : { "SAVE", "DONTSAVE" }) {
+    // Return saves; Escape never drops the order: the question stays up.
+    for (const std::string answer : { "SAVE", "Return", "DONTSAVE" }) {
         SCOPED_TRACE(answer);
         addProduct(9, "Yuan vase");
         addPrice(9, 5, "CNY");
@@ -799,15 +800,23 @@ TEST_F(CatalogTabTest, AnOrderInAnotherCurrencyIsSavedOrDroppedFirst)
         appDriver->tap(tile(0)->addOrderBtn());
         ASSERT_TRUE(appDriver->visibleAlert());
         EXPECT_EQ(appDriver->visibleAlert()->message(), text("NOTTHESAMEMONEYCY"));
-        ASSERT_TRUE(appDriver->tapAlertButton(text(answer)));
+        appDriver->pressEscape();
+        ASSERT_TRUE(appDriver->visibleAlert());
+        EXPECT_EQ(piecesInOrder(9), 2u);
+        EXPECT_EQ(piecesInOrder(4), 0u);
+        if (answer == "Return")
+            appDriver->pressReturn();
+        else
+            ASSERT_TRUE(appDriver->tapAlertButton(text(answer)));
+        EXPECT_FALSE(appDriver->visibleAlert());
         EXPECT_EQ(piecesInOrder(9), 0u);
         EXPECT_EQ(piecesInOrder(4), 1u);
         const int saved = [&] {
             auto rs = db->executeQuery("select count(*) from corvelle_quote_order");
             return rs && rs->next() ? rs->intForColumnIndex(0) : -1;
         }();
-        EXPECT_EQ(saved, answer == "SAVE" ? 1 : 0);
-        if (answer == "SAVE")
+        EXPECT_EQ(saved, answer == "DONTSAVE" ? 0 : 1);
+        if (answer != "DONTSAVE")
             TearDown(), SetUp();
     }
 }

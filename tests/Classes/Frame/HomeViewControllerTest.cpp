@@ -117,6 +117,41 @@ TEST_F(HomeScreenTest, UpdateOfferAcceptedOpensTheSynchronisationTab)
     EXPECT_FALSE(SyncModel::sharedInstance()->showUpdate());
 }
 
+// At a keyboard: Return takes the offer (and, on mobile data, the question's
+// OK); Escape says not now, and never starts a run over mobile data.
+TEST_F(HomeScreenTest, ReturnTakesTheOfferAndEscapeNeverSpendsMobileData)
+{
+    const struct {
+        bool mobile;
+        std::vector<std::string> keys;
+        long tab;
+        bool later;
+    } cases[] = {
+        { false, { "Return" }, UITabBarControllerExt::TabSync, false },
+        { false, { "Escape" }, 0, true },
+        { true, { "Return", "Return" }, UITabBarControllerExt::TabSync, false },
+        { true, { "Return", "Escape" }, 0, true },
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        if (i > 0)
+            TearDown(), SetUp();
+        showHome(LoginMode::kLoginTypeOnline, true, c.mobile);
+        for (const auto& key : c.keys) {
+            ASSERT_TRUE(appDriver->visibleAlert());
+            if (key == "Return")
+                appDriver->pressReturn();
+            else
+                appDriver->pressEscape();
+            appDriver->advance(0.2);
+        }
+        EXPECT_FALSE(appDriver->visibleAlert());
+        EXPECT_EQ(app->tabBarController()->selectedIndex(), c.tab);
+        EXPECT_EQ(SyncModel::sharedInstance()->showUpdate(), c.later);
+    }
+}
+
 TEST_F(HomeScreenTest, OfflineSignInNeverOffersTheUpdate)
 {
     showHome(LoginMode::kLoginTypeOffline, true);

@@ -158,25 +158,33 @@ public:
     std::vector<std::string> calls;
 };
 
-TEST_F(MessageBoxTest, FreeDismissAlertTakesItsButtonsAndATouchOutsideDismissesIt)
+// Escape leaves the question unanswered, as a touch outside does: "No" here
+// drops the order, and a key meaning "never mind" must not.
+TEST_F(MessageBoxTest, FreeDismissAlertTakesItsButtonsAndATouchOutsideOrEscapeDismissesIt)
 {
     showRoot(std::make_shared<UIViewController>());
+    enum Answer { Button, Outside, Escape, Return };
     struct Case {
-        bool outside;
+        Answer answer;
         std::vector<std::string> expected;
     };
-    for (const Case& c : { Case { false, { "clicked 1", "dismissed 1" } }, Case { true, { "dismissed 0" } } }) {
+    for (const Case& c : { Case { Button, { "clicked 1", "dismissed 1" } }, Case { Outside, { "dismissed 0" } },
+             Case { Escape, { "dismissed 0" } }, Case { Return, { "clicked 1", "dismissed 1" } } }) {
         auto log = std::make_shared<AlertLog>();
         auto alert = std::make_shared<FreeDismissAlertView>(
             "Save the order?", "", log, std::string("No"), std::vector<std::string> { "Yes" });
         alert->show();
         driver->advance(0.5);
-        if (c.outside)
+        if (c.answer == Outside)
             driver->tapAt(CGPointMake(20, 20));
+        else if (c.answer == Escape)
+            driver->pressEscape();
+        else if (c.answer == Return)
+            driver->pressReturn();
         else
             ASSERT_TRUE(driver->tapAlertButton("Yes"));
         driver->advance(0.5);
-        EXPECT_EQ(log->calls, c.expected) << c.outside;
+        EXPECT_EQ(log->calls, c.expected) << c.answer;
         EXPECT_EQ(driver->visibleAlert(), nullptr);
         // The cover went with the alert: the screen takes touches again.
         EXPECT_EQ(window->hitTestWithEvent(CGPointMake(20, 20), nullptr), window->rootViewController()->view());

@@ -383,8 +383,11 @@ TEST_F(ProductDetailControllerTest, AnotherCurrencyAsksAndEitherAnswerAddsThePro
     EXPECT_EQ(store()->curQuoteOrder->items[0]->currency, std::optional<std::string>("USD"));
     EXPECT_EQ(db()->intForQuery("select count(*) from corvelle_quote_order"), 1);
 
-    open(1);  // back to CNY: throw the USD order away
+    open(1);  // back to CNY: throw the USD order away, but not on Escape
     driver->tap(detail->addToOrderBtn());
+    driver->pressEscape();
+    ASSERT_TRUE(driver->visibleAlert());
+    EXPECT_EQ(store()->curQuoteOrder->items[0]->currency, std::optional<std::string>("USD"));
     ASSERT_TRUE(driver->tapAlertButton(text("DONTSAVE")));
     ASSERT_EQ(store()->curQuoteOrder->items.size(), 1u);
     EXPECT_EQ(store()->curQuoteOrder->items[0]->currency, std::optional<std::string>("CNY"));
