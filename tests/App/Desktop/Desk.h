@@ -3,6 +3,7 @@
 // The window of a desktop test, put on the tests' private display, and another
 // program's hands on it (xdotool), as a person's at a desk would be.
 
+#include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/UIKit/UIDesktopWindow.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -16,6 +17,20 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The pixels of `rect` that differ between two pictures of the window.
+inline size_t differingPixels(const UIImage& a, const UIImage& b, CGRect rect)
+{
+    const CGImage& p = *a.CGImage();
+    const CGImage& q = *b.CGImage();
+    size_t n = 0;
+    for (size_t y = static_cast<size_t>(rect.origin.y); y < static_cast<size_t>(CGRectGetMaxY(rect)); ++y)
+        for (size_t x = static_cast<size_t>(rect.origin.x); x < static_cast<size_t>(CGRectGetMaxX(rect)); ++x) {
+            CGPixel u = p.pixelAt(x, y), v = q.pixelAt(x, y);
+            n += u.red != v.red || u.green != v.green || u.blue != v.blue;
+        }
+    return n;
+}
 
 // The window of a test put on the display, and the other program's hands on it.
 class Desk {

@@ -46,20 +46,6 @@
 
 namespace {
 
-// The pixels of `rect` that differ between two pictures of the window.
-size_t differingPixels(const UIImage& a, const UIImage& b, CGRect rect)
-{
-    const CGImage& p = *a.CGImage();
-    const CGImage& q = *b.CGImage();
-    size_t n = 0;
-    for (size_t y = static_cast<size_t>(rect.origin.y); y < static_cast<size_t>(CGRectGetMaxY(rect)); ++y)
-        for (size_t x = static_cast<size_t>(rect.origin.x); x < static_cast<size_t>(CGRectGetMaxX(rect)); ++x) {
-            CGPixel u = p.pixelAt(x, y), v = q.pixelAt(x, y);
-            n += u.red != v.red || u.green != v.green || u.blue != v.blue;
-        }
-    return n;
-}
-
 void savePicture(const std::shared_ptr<UIImage>& image, const std::string& name)
 {
     if (auto png = UIImagePNGRepresentation(image)) {
