@@ -4,24 +4,15 @@
 // screen comes, the synchronisation tab's button fetches the company's data,
 // and after a log-out the new welcome screen offers the saved shortcut.
 
-#include "LoginScreenFixture.h"
+#include "LaunchedApplicationFixture.h"
 
 #include "Classes/Customer/CustomerDataModel.h"
-#include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/MessageBox.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Classes/QuoteOrder/QuoteOrderThumbnailCache.h"
 #include "Classes/Sync/SyncViewController.h"
 #include "Database/DataAccessManager.h"
-#include "Network/HTTP/Reachability.h"
-#include "Network/Protocol/HttpNetworkCtrl.h"
-#include "Platform/Foundation/NSBundle.h"
-#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UINavigationController.h"
-#include "support/FakeCompanyServer.h"
-#include "support/RequestsDrain.h"
-#include "support/ServerSettings.h"
-#include "support/TestWelcomeScreen.h"
 
 #include <fstream>
 #include <sstream>
@@ -36,58 +27,19 @@ std::string fileBytes(const std::string& path)
     return out.str();
 }
 
-class WelcomeRoadTest : public LoginScreenFixture {
+class WelcomeRoadTest : public LaunchedApplicationFixture {
 protected:
     void SetUp() override
     {
-        LoginScreenFixture::SetUp();
-        // Messages go over the real engine to the server on the loopback.
-        frontDoor.reset();
+        LaunchedApplicationFixture::SetUp();
         server.setAccount("ACME", "sales1", { "secret" });
         server.addFile("ACME", "", "SkinImages.zip", fileBytes(CORVELLE_SKIN_ARCHIVE));
         server.addFile("ACME", "product", "chair.png", "full image");
         server.addFile("ACME", "product", "chair_t.png", "thumb image");
         server.addFile("ACME", "icon", "logo.png", "icon");
         server.addFile("ACME", "library/cover_image", "catalogue.png", "cover");
-        ASSERT_TRUE(server.start());
-        auto defaults = NSUserDefaults::standardUserDefaults();
-        // The same version as the bundle's: the launch keeps these server settings.
-        defaults->setObjectForKey(
-            NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleShortVersionString"), "App_version");
-        pointSettingsAtServer(server);
-        demoSwitches(true, true);
-        HttpNetworkCtrl::sharedInstance()->shouldReportChunk = [] { return false; };
-
-        CorvelleAppDelegate::setWelcomeScreenFactory([] { return std::make_shared<WeclomeViewController>(); });
-        app = std::make_shared<CorvelleAppDelegate>();
-        UIApplication::sharedApplication()->setDelegate(app);
-        UIApplication::sharedApplication()->launch();
-        // Whether the test machine reaches the public internet is no part of
-        // this road: a lost-network note would cancel the downloads under way.
-        if (auto probe = app->hostReach())
-            probe->stopNotifier();
-        appDriver = std::make_unique<UIDriver>(app->window());
-        appDriver->settle();
+        launch();
     }
-
-    void TearDown() override
-    {
-        cancelAllRequestsAndDrainTransport();
-        installTestWelcomeScreen();
-        appDriver.reset();
-        if (app)
-            app->window()->setRootViewController(nullptr);
-        app.reset();
-        server.stop();
-        LoginScreenFixture::TearDown();
-    }
-
-    std::shared_ptr<WeclomeViewController> welcome() const
-    {
-        return std::dynamic_pointer_cast<WeclomeViewController>(app->window()->rootViewController());
-    }
-
-    FakeCompanyServer server;
 };
 
 TEST_F(WelcomeRoadTest, SignInFromTheFormThenSynchroniseThenTheShortcutAfterLogOut)
