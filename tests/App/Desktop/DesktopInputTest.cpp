@@ -6,6 +6,7 @@
 // display.
 
 #include "Desk.h"
+#include "OrderEditorDesk.h"
 
 #include "Classes/Catalog/CatalogFixture.h"
 #include "Classes/Customer/CustomerSeed.h"
@@ -19,8 +20,6 @@
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
-#include "Database/ConfigEntity.h"
-#include "Database/ConfigManager.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSString.h"
@@ -565,45 +564,16 @@ TEST_F(DesktopInputsTest, CtrlWithTheArrowsMovesAndSelectsByWords)
 }
 
 // The order editor with one stored customer, on the desktop.
-class DesktopOrderTest : public QuoteOrderStoreTest {
+class DesktopOrderTest : public OrderEditorDeskTest {
 protected:
     void SetUp() override
     {
-        QuoteOrderStoreTest::SetUp();
+        OrderEditorDeskTest::SetUp();
         REQUIRE_DISPLAY_TOOLS("xdotool");
         CustomerSeed::standardFields();
         CustomerSeed::customer(1, "Harbour Lights Trading");
-        auto modules = std::make_shared<ConfigEntity>();
-        modules->configType = "configuration";
-        modules->desc = "1,1,1,1,1,1,1";
-        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules }));
-        store->addToOrder(product(7, 2));
-        auto order = store->createNewQuoteOrder();
-        store->addQuoteOrder.reset();
-        navigation = UINavigationController::withRootViewController(std::make_shared<UIViewController>());
-        showRoot(navigation);
-        editor = std::make_shared<QuoteOrderViewController>();
-        editor->setState(QuoteOrderViewController::StateNew);
-        editor->setQuoteOrder(order);
-        editor->setIsOrderChanged(true);
-        navigation->pushViewControllerAnimated(editor, false);
-        driver->advance(1);
-        desk = std::make_unique<Desk>(window);
-        ASSERT_TRUE(desk->desktop);
+        showNewOrder({ { 7, 2 } }, false);
     }
-    void TearDown() override
-    {
-        desk.reset();
-        if (auto r = UIResponder::currentFirstResponder())
-            r->resignFirstResponder();
-        editor.reset();
-        navigation.reset();
-        store->curQuoteOrder.reset();
-        QuoteOrderStoreTest::TearDown();
-    }
-    std::shared_ptr<UINavigationController> navigation;
-    std::shared_ptr<QuoteOrderViewController> editor;
-    std::unique_ptr<Desk> desk;
 };
 
 // The customers' list opens under the Customers field as it takes the keys;

@@ -5,6 +5,7 @@
 // they are, and the keys typed reach the field.
 
 #include "Desk.h"
+#include "OrderEditorDesk.h"
 
 #include "Classes/Catalog/CatalogFixture.h"
 #include "Classes/Customer/CustomerFixture.h"
@@ -122,41 +123,14 @@ TEST_F(DesktopProductScreenTest, ClickingTheQuantityMovesNothingAndTheKeysReachI
 }
 
 // A new order of two lines in its editor, on the desktop.
-class DesktopOrderEditorTest : public QuoteOrderStoreTest {
+class DesktopOrderEditorTest : public OrderEditorDeskTest {
 protected:
     void SetUp() override
     {
-        QuoteOrderStoreTest::SetUp();
+        OrderEditorDeskTest::SetUp();
         REQUIRE_DISPLAY_TOOLS("xdotool");
-        // Every module on, and prices open to change, so the total and the lines take typing.
-        auto modules = std::make_shared<ConfigEntity>();
-        modules->configType = "configuration";
-        modules->desc = "1,1,1,1,1,1,1";
-        auto price = std::make_shared<ConfigEntity>();
-        price->configType = "modify_price";
-        price->desc = "1";
-        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules, price }));
-        store->addToOrder(product(7, 2));
-        store->addToOrder(product(8, 1));
-        auto order = store->createNewQuoteOrder();
-        store->addQuoteOrder.reset();
-        navigation = UINavigationController::withRootViewController(std::make_shared<UIViewController>());
-        showRoot(navigation);
-        editor = std::make_shared<QuoteOrderViewController>();
-        editor->setState(QuoteOrderViewController::StateNew);
-        editor->setQuoteOrder(order);
-        editor->setIsOrderChanged(true);
-        navigation->pushViewControllerAnimated(editor, false);
-        driver->advance(1);
-        desk = std::make_unique<Desk>(window);
-        ASSERT_TRUE(desk->desktop);
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        editor.reset();
-        navigation.reset();
-        QuoteOrderStoreTest::TearDown();
+        // Prices open to change, so the total and the lines take typing.
+        showNewOrder({ { 7, 2 }, { 8, 1 } }, true);
     }
 
     std::shared_ptr<QuoteOrderItemsTableViewCell> line(long row) const
@@ -164,10 +138,6 @@ protected:
         return std::dynamic_pointer_cast<QuoteOrderItemsTableViewCell>(
             editor->tableItems()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
     }
-
-    std::shared_ptr<UINavigationController> navigation;
-    std::shared_ptr<QuoteOrderViewController> editor;
-    std::unique_ptr<Desk> desk;
 };
 
 TEST_F(DesktopOrderEditorTest, ClickingTheTotalOrALineMovesNeitherTheFooterNorTheLines)
