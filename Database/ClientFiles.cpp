@@ -12,25 +12,25 @@ namespace ClientFiles {
 namespace {
 
     struct FileTypeRow {
-        int code;
+        FileType code;
         const char* localFolder;
         const char* serverFolder;
         const char* defaultImage;
     };
 
     constexpr FileTypeRow kFileTypes[] = {
-        { 1, "ProductImages", "product", "fileDefault.png" },
-        { 2, "CatalogImages", "CatalogImages", "fileDefault.png" },
-        { 3, "ConfigImages", "icon", "fileDefault.png" },
-        { 4, "LibraryImages", "library/cover_image", "fileDefault.png" },
-        { 5, "Pdf", "library/pdf", "icon-default_pdf" },
-        { 6, "Video", "library/vedio", "icon-default_video" },
-        { 7, "Excel", "library/excel", "fileDefault.png" },
-        { 8, "Word", "library/word", "fileDefault.png" },
-        { 9, "Keynote", "library/keynote", "icon-default_slide" },
+        { FileType::ProductImage, "ProductImages", "product", "fileDefault.png" },
+        { FileType::CatalogImage, "CatalogImages", "CatalogImages", "fileDefault.png" },
+        { FileType::ConfigImage, "ConfigImages", "icon", "fileDefault.png" },
+        { FileType::LibraryCover, "LibraryImages", "library/cover_image", "fileDefault.png" },
+        { FileType::Pdf, "Pdf", "library/pdf", "icon-default_pdf" },
+        { FileType::Video, "Video", "library/vedio", "icon-default_video" },
+        { FileType::Excel, "Excel", "library/excel", "fileDefault.png" },
+        { FileType::Word, "Word", "library/word", "fileDefault.png" },
+        { FileType::Keynote, "Keynote", "library/keynote", "icon-default_slide" },
     };
 
-    const FileTypeRow* fileTypeRow(int code)
+    const FileTypeRow* fileTypeRow(FileType code)
     {
         for (const auto& row : kFileTypes) {
             if (row.code == code)
@@ -49,7 +49,14 @@ std::string clientFolderPath()
     return ClientFolder::pathForClientID(clientID.value_or(std::string())).value_or(std::string());
 }
 
-std::string filePathWithNameFiletype(std::string_view name, int fileType)
+FileType fileTypeFromCode(std::int64_t code)
+{
+    if (code >= fileTypeCode(FileType::ProductImage) && code <= fileTypeCode(FileType::ClientFolder))
+        return static_cast<FileType>(code);
+    return FileType::None;
+}
+
+std::string filePathWithNameFiletype(std::string_view name, FileType fileType)
 {
     std::string folder = clientFolderPath();
     // No client folder, no path: an empty path opens and writes nothing.
@@ -60,32 +67,32 @@ std::string filePathWithNameFiletype(std::string_view name, int fileType)
     return NSString::stringByAppendingPathComponent(folder, name);
 }
 
-int getFileType(std::string_view type)
+FileType getFileType(std::string_view type)
 {
     if (type == "PDF")
-        return FileTypePdf;
+        return FileType::Pdf;
     if (type == "VEDIO")
-        return FileTypeVideo;
+        return FileType::Video;
     if (type == "EXCEL")
-        return FileTypeExcel;
+        return FileType::Excel;
     if (type == "WORD")
-        return FileTypeWord;
-    return FileTypeKeynote;
+        return FileType::Word;
+    return FileType::Keynote;
 }
 
-std::string localFolderForFileType(int fileType)
+std::string localFolderForFileType(FileType fileType)
 {
     const auto* row = fileTypeRow(fileType);
     return row ? row->localFolder : "";
 }
 
-std::string serverFolderForFileType(int fileType)
+std::string serverFolderForFileType(FileType fileType)
 {
     const auto* row = fileTypeRow(fileType);
     return row ? row->serverFolder : "";
 }
 
-std::string defaultImageNameForFileType(int fileType)
+std::string defaultImageNameForFileType(FileType fileType)
 {
     const auto* row = fileTypeRow(fileType);
     return row ? row->defaultImage : "fileDefault.png";

@@ -217,7 +217,7 @@ double managerDownloads(FakeCompanyServer& server)
     for (int id = 1; id <= kDownloadFiles; ++id) {
         auto message = std::make_shared<RequestDownload>();
         message->fileId = id;
-        message->imgType = 5;
+        message->imgType = ClientFiles::FileType::Pdf;
         message->progressType = ProgressType::Percentages;
         message->fileNameList = { "file" + std::to_string(id) + ".pdf" };
         manager->sendRequest(message);

@@ -243,8 +243,10 @@ void seedImages()
     for (int i = 0; i < kImages; ++i) {
         const std::string name = "p1-" + std::to_string(i);
         auto color = UIColor::colorWithRedGreenBlueAlpha(i / 30.0, 0.5, 1 - i / 30.0, 1);
-        writePNG(PublicFunction::filePathWithNameFiletype(name + ".png", 1), CGSizeMake(1600, 1200), color);
-        writePNG(PublicFunction::filePathWithNameFiletype(name + "-t.png", 1), CGSizeMake(160, 120), color);
+        writePNG(PublicFunction::filePathWithNameFiletype(name + ".png", PublicFunction::FileType::ProductImage),
+            CGSizeMake(1600, 1200), color);
+        writePNG(PublicFunction::filePathWithNameFiletype(name + "-t.png", PublicFunction::FileType::ProductImage),
+            CGSizeMake(160, 120), color);
     }
     seeded = true;
 }
@@ -262,7 +264,8 @@ void drainImageWork()
 void BM_FloorReadOneFullImage(benchmark::State& state)
 {
     seedImages();
-    const std::string path = PublicFunction::filePathWithNameFiletype("p1-0.png", 1);
+    const std::string path
+        = PublicFunction::filePathWithNameFiletype("p1-0.png", PublicFunction::FileType::ProductImage);
     for (auto _ : state) {
         auto image = PublicFunction::scaleImageToFitSize(UIImage::imageWithContentsOfFile(path), CGSizeMake(1024, 748));
         benchmark::DoNotOptimize(image.get());

@@ -83,7 +83,7 @@ void seedThumbnails()
                           "image_full_address, image_isdault, "
                           "image_publis, image_ordering) values (?, ?, 'product', ?, ?, 1, 1, 0)",
             product, product, name, name);
-        const std::string path = PublicFunction::filePathWithNameFiletype(name, 1);
+        const std::string path = PublicFunction::filePathWithNameFiletype(name, PublicFunction::FileType::ProductImage);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));

@@ -8,6 +8,7 @@
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Classes/Login/WeclomeViewController.h"
 #include "Classes/Sync/SyncViewController.h"
+#include "Database/ClientFiles.h"
 #include "Database/ConfigManager.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ServerInfo.h"
@@ -51,7 +52,7 @@ public:
         if (auto s = screen.lock())
             s->breakSync(message);
     }
-    void downloadimageFinished(int kind) override
+    void downloadimageFinished(ClientFiles::FileType kind) override
     {
         say(std::string("Synchronisation: no ") + kindName(kind) + " to fetch");
         if (auto s = screen.lock())
@@ -64,7 +65,7 @@ public:
         if (auto s = screen.lock())
             s->finishedSync();
     }
-    void setProgressImageTypeRemainTime(float progress, int kind, int seconds) override
+    void setProgressImageTypeRemainTime(float progress, ClientFiles::FileType kind, int seconds) override
     {
         if (auto s = screen.lock())
             s->setProgressImageTypeRemainTime(progress, kind, seconds);
@@ -83,7 +84,7 @@ public:
             s->getCustomerFinished();
     }
 
-    static const char* kindName(int kind)
+    static const char* kindName(ClientFiles::FileType kind)
     {
         switch (kind) {
         case SyncModel::kProductImages:
@@ -99,7 +100,7 @@ public:
 
     std::weak_ptr<SyncViewController> screen;
     bool syncEnded = false;
-    int lastKind = 0;
+    ClientFiles::FileType lastKind = ClientFiles::FileType::None;
     int lastPercent = -1;
 };
 

@@ -164,11 +164,12 @@ void DetailCell::loadImageAsyncWihtAnimation(bool fade)
 {
     m_productImageView->setAlpha(0);
     const std::optional<std::string> name = m_imagename;
-    const std::string path = PublicFunction::localImagePathFiletype(name.value_or(std::string()), 1);
+    const std::string path
+        = PublicFunction::localImagePathFiletype(name.value_or(std::string()), PublicFunction::FileType::ProductImage);
     // A cell reused for another product while the file was read shows that product's picture instead.
     BackgroundWork::run(
         std::static_pointer_cast<DetailCell>(sharedCell()),
-        [path] { return PublicFunction::localImageAtPathFiletype(path, 1); },
+        [path] { return PublicFunction::localImageAtPathFiletype(path, PublicFunction::FileType::ProductImage); },
         [name](const DetailCell& cell) { return cell.imagename() == name; },
         [fade](const std::shared_ptr<DetailCell>& cell, const std::shared_ptr<UIImage>& image) {
             cell->queueImage(image, fade);

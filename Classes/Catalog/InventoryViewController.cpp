@@ -130,7 +130,8 @@ void InventoryViewController::loadMultiColumnTableRegularCellInfos()
                 auto image = DataAccessManager::sharedDataModel()->getImageByKeyId(p.product_id);
                 if (!image || !image->image_thumb_address)
                     return std::nullopt;
-                return PublicFunction::filePathWithNameFiletype(*image->image_thumb_address, 1);
+                return PublicFunction::filePathWithNameFiletype(
+                    *image->image_thumb_address, PublicFunction::FileType::ProductImage);
             } },
         { MultiColumnTableCellInfo::Label, 40, 5, true, 0,
             [](const corvelle_product_Entity& p) { return p.product_name; } },

@@ -193,7 +193,8 @@ void ProductCompareController::getCompareShowData()
         auto image = data->getImageByKeyId(record.product_id);
         PublicFunction::ImageViewFitImgImg(cell->productImageView(),
             PublicFunction::getLocalImageFiletype(
-                image ? image->image_thumb_address.value_or(std::string()) : std::string(), 1));
+                image ? image->image_thumb_address.value_or(std::string()) : std::string(),
+                PublicFunction::FileType::ProductImage));
         auto product = data->getProductByProductId(record.product_id);
         if (product) {
             store->getItemNumberInOrder(*product);

@@ -320,7 +320,7 @@ void ProductDetailController::setNameAndSku()
 void ProductDetailController::showMainImage(const std::shared_ptr<corvelle_image_Entity>& image)
 {
     auto picture = PublicFunction::getLocalImageFiletype(
-        image && image->image_full_address ? *image->image_full_address : "", 1);
+        image && image->image_full_address ? *image->image_full_address : "", PublicFunction::FileType::ProductImage);
     picture = PublicFunction::scaleImageToFitSize(picture, CGSizeMake(1024, 748));
     PublicFunction::ImageViewFitImgImg(m_productImageView, picture);
 }
@@ -425,7 +425,8 @@ void ProductDetailController::getManyImagesShowData()
         cell->setTag(100 + static_cast<long>(i));
         const auto& image = m_manyImagesArray[i];
         PublicFunction::ImageViewFitImgImg(cell->productImageView(),
-            PublicFunction::getLocalImageFiletype(image->image_thumb_address.value_or(""), 1));
+            PublicFunction::getLocalImageFiletype(
+                image->image_thumb_address.value_or(""), PublicFunction::FileType::ProductImage));
         m_manyImagesView->addSubview(cell);
         x += m_cellWidth + 8;
     }
@@ -461,7 +462,8 @@ void ProductDetailController::didSelectedManyImage(ProductDetailManyImageCell& c
     }
     cell.setIsFocus(true);
     const auto& image = m_manyImagesArray[static_cast<size_t>(index)];
-    auto picture = PublicFunction::getLocalImageFiletype(image->image_full_address.value_or(""), 1);
+    auto picture = PublicFunction::getLocalImageFiletype(
+        image->image_full_address.value_or(""), PublicFunction::FileType::ProductImage);
     auto imageView = m_productImageView;
     UIView::animateWithDuration(
         0.35, 0, UIViewAnimationOptionCurveEaseIn, [imageView] { imageView->setAlpha(0); }, nullptr);

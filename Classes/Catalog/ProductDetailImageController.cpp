@@ -295,7 +295,8 @@ std::shared_ptr<UIImage> ProductDetailImageController::getNoCachedBigImage(int i
 {
     std::optional<std::string> path;
     if (index >= 0 && index < static_cast<int>(m_imagesArray.size()))
-        path = PublicFunction::filePathWithNameFiletype(m_imagesArray[static_cast<size_t>(index)], 1);
+        path = PublicFunction::filePathWithNameFiletype(
+            m_imagesArray[static_cast<size_t>(index)], PublicFunction::FileType::ProductImage);
     return readScaled(path, m_myScrollView->bounds().size);
 }
 
@@ -303,7 +304,8 @@ std::shared_ptr<UIImage> ProductDetailImageController::getThumbImage(int index) 
 {
     std::optional<std::string> path;
     if (index >= 0 && index < static_cast<int>(m_thumbImagesArray.size()))
-        path = PublicFunction::filePathWithNameFiletype(m_thumbImagesArray[static_cast<size_t>(index)], 1);
+        path = PublicFunction::filePathWithNameFiletype(
+            m_thumbImagesArray[static_cast<size_t>(index)], PublicFunction::FileType::ProductImage);
     return readScaled(path, m_myScrollView->bounds().size);
 }
 
@@ -311,8 +313,8 @@ CGSize ProductDetailImageController::imageSizeOfFullImage(int index) const
 {
     if (index < 0 || index >= static_cast<int>(m_imagesArray.size()))
         return CGSizeZero;
-    auto source = CGImageSourceCreateWithURL(
-        PublicFunction::filePathWithNameFiletype(m_imagesArray[static_cast<size_t>(index)], 1));
+    auto source = CGImageSourceCreateWithURL(PublicFunction::filePathWithNameFiletype(
+        m_imagesArray[static_cast<size_t>(index)], PublicFunction::FileType::ProductImage));
     if (!source)
         return CGSizeZero;
     const Value properties = CGImageSourceCopyPropertiesAtIndex(source, 0);
@@ -355,7 +357,8 @@ void ProductDetailImageController::loadFullImageToImageViewAsyncImageIndexUnique
     std::shared_ptr<UIImage> cached = index == m_cachedImageIndex ? m_currentImageCache : nullptr;
     std::optional<std::string> path;
     if (index >= 0 && index < static_cast<int>(m_imagesArray.size()))
-        path = PublicFunction::filePathWithNameFiletype(m_imagesArray[static_cast<size_t>(index)], 1);
+        path = PublicFunction::filePathWithNameFiletype(
+            m_imagesArray[static_cast<size_t>(index)], PublicFunction::FileType::ProductImage);
     const CGSize box = m_myScrollView->bounds().size;
     const std::string name = path ? m_imagesArray[static_cast<size_t>(index)] : std::string();
     std::weak_ptr<ProductBigImageView> weakPage = page;

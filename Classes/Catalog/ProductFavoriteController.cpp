@@ -158,7 +158,8 @@ void ProductFavoriteController::getFavoritesShowData()
             auto image = data->getImageByKeyId(favorite->product_id);
             PublicFunction::ImageViewFitImgImg(tile->productImageView(),
                 PublicFunction::getLocalImageFiletype(
-                    image && image->image_thumb_address ? *image->image_thumb_address : "", 1));
+                    image && image->image_thumb_address ? *image->image_thumb_address : "",
+                    PublicFunction::FileType::ProductImage));
             tile->catalogNameLabel()->setText(favorite->product_name.value_or(""));
             tile->setProductId(favorite->product_id);
             tile->skuContentLabel()->setText(favorite->product_sku.value_or(""));

@@ -89,7 +89,8 @@ void RelatedProductViewcontroller::getRelatedShowData()
             auto image = data->getImageByKeyId(product->product_id);
             PublicFunction::ImageViewFitImgImg(tile->productImageView(),
                 PublicFunction::getLocalImageFiletype(
-                    image && image->image_thumb_address ? *image->image_thumb_address : "", 1));
+                    image && image->image_thumb_address ? *image->image_thumb_address : "",
+                    PublicFunction::FileType::ProductImage));
             tile->catalogNameLabel()->setText(product->product_name.value_or(""));
             tile->setProductId(product->product_id);
             tile->skuContentLabel()->setText(product->product_sku.value_or(""));

@@ -72,25 +72,26 @@ int compareVersions(std::string_view a, std::string_view b)
 
 // ---- Client folders, file types, server settings and URLs ----
 
-std::string PublicFunction::filePathWithNameFiletype(std::string_view name, int fileType)
+std::string PublicFunction::filePathWithNameFiletype(std::string_view name, FileType fileType)
 {
     return ClientFiles::filePathWithNameFiletype(name, fileType);
 }
 
-int PublicFunction::getFileType(std::string_view type) { return ClientFiles::getFileType(type); }
+PublicFunction::FileType PublicFunction::getFileType(std::string_view type) { return ClientFiles::getFileType(type); }
 
-std::shared_ptr<UIImage> PublicFunction::getLocalImageFiletype(std::string_view name, int fileType)
+std::shared_ptr<UIImage> PublicFunction::getLocalImageFiletype(std::string_view name, FileType fileType)
 {
     return localImageAtPathFiletype(localImagePathFiletype(name, fileType), fileType);
 }
 
-std::string PublicFunction::localImagePathFiletype(std::string_view name, int fileType)
+std::string PublicFunction::localImagePathFiletype(std::string_view name, FileType fileType)
 {
-    const int folderType = fileType >= FileTypePdf && fileType <= FileTypeKeynote ? FileTypeLibraryCover : fileType;
+    const FileType folderType
+        = fileType >= FileType::Pdf && fileType <= FileType::Keynote ? FileType::LibraryCover : fileType;
     return filePathWithNameFiletype(name, folderType);
 }
 
-std::shared_ptr<UIImage> PublicFunction::localImageAtPathFiletype(const std::string& path, int fileType)
+std::shared_ptr<UIImage> PublicFunction::localImageAtPathFiletype(const std::string& path, FileType fileType)
 {
     if (auto image = UIImage::imageWithContentsOfFile(path))
         return image;
@@ -103,7 +104,8 @@ std::shared_ptr<ServerInfo> PublicFunction::GetServer() { return ServerSettings:
 
 void PublicFunction::resetUserSetting() { ServerSettings::resetUserSetting(); }
 
-std::optional<std::string> PublicFunction::fileURLWithNameFiletype(const std::optional<std::string>& name, int fileType)
+std::optional<std::string> PublicFunction::fileURLWithNameFiletype(
+    const std::optional<std::string>& name, FileType fileType)
 {
     return ServerSettings::fileURLWithNameFiletype(name, fileType);
 }
@@ -449,13 +451,13 @@ void PublicFunction::ImageViewFitImgImg(
 }
 
 void PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
-    const std::optional<std::string>& imageName, const std::optional<std::string>& thumbName, int fileType)
+    const std::optional<std::string>& imageName, const std::optional<std::string>& thumbName, FileType fileType)
 {
     if (!imageName || !thumbName)
         return;
     // Thumbnails are only made for product images, whatever type is passed.
-    ImageThumbnail::createImgThumbAtPathThumbPath(filePathWithNameFiletype(*imageName, FileTypeProductImage),
-        filePathWithNameFiletype(*thumbName, FileTypeProductImage));
+    ImageThumbnail::createImgThumbAtPathThumbPath(filePathWithNameFiletype(*imageName, FileType::ProductImage),
+        filePathWithNameFiletype(*thumbName, FileType::ProductImage));
 }
 
 std::shared_ptr<UIColor> PublicFunction::colorOfMainTheme()

@@ -42,30 +42,21 @@ public:
     // ---- Client folders, file types, server settings and URLs ----
 
     // File-type codes: the same code names the local folder and the server path.
-    enum FileType {
-        FileTypeProductImage = ClientFiles::FileTypeProductImage,
-        FileTypeCatalogImage = ClientFiles::FileTypeCatalogImage,
-        FileTypeConfigImage = ClientFiles::FileTypeConfigImage,
-        FileTypeLibraryCover = ClientFiles::FileTypeLibraryCover,
-        FileTypePdf = ClientFiles::FileTypePdf,
-        FileTypeVideo = ClientFiles::FileTypeVideo,
-        FileTypeExcel = ClientFiles::FileTypeExcel,
-        FileTypeWord = ClientFiles::FileTypeWord,
-        FileTypeKeynote = ClientFiles::FileTypeKeynote,
-    };
+    using FileType = ClientFiles::FileType;
 
-    // Client folder / folder of the code / name; outside 1 to 9 the name sits
-    // in the client folder. Empty without a client folder.
-    static std::string filePathWithNameFiletype(std::string_view name, int fileType);
-    // "PDF" 5, "VEDIO" 6, "EXCEL" 7, "WORD" 8, anything else 9 (case-sensitive).
-    static int getFileType(std::string_view type);
-    // The local image of a name; documents (5 to 9) show their cover from the
-    // cover folder. Falls back to the code's bundle image.
-    static std::shared_ptr<UIImage> getLocalImageFiletype(std::string_view name, int fileType);
+    // Client folder / folder of the code / name; outside ProductImage to
+    // Keynote the name sits in the client folder. Empty without a client folder.
+    static std::string filePathWithNameFiletype(std::string_view name, FileType fileType);
+    // "PDF" Pdf, "VEDIO" Video, "EXCEL" Excel, "WORD" Word, anything else
+    // Keynote (case-sensitive).
+    static FileType getFileType(std::string_view type);
+    // The local image of a name; documents (Pdf to Keynote) show their cover
+    // from the cover folder. Falls back to the code's bundle image.
+    static std::shared_ptr<UIImage> getLocalImageFiletype(std::string_view name, FileType fileType);
     // Its two halves, for a read off the main thread: the file is named on the
     // main thread (the path is the session's client's), then read anywhere.
-    static std::string localImagePathFiletype(std::string_view name, int fileType);
-    static std::shared_ptr<UIImage> localImageAtPathFiletype(const std::string& path, int fileType);
+    static std::string localImagePathFiletype(std::string_view name, FileType fileType);
+    static std::shared_ptr<UIImage> localImageAtPathFiletype(const std::string& path, FileType fileType);
     // Creates <home>/Documents/<name> with its parents unless something is
     // there; a name with a component that is no valid client id ("..",
     // "", "a\b") makes nothing.
@@ -79,7 +70,8 @@ public:
 
     // http://<image server>/images/<client id>/<server folder>/<name>,
     // percent-escaped; nothing for an absent name.
-    static std::optional<std::string> fileURLWithNameFiletype(const std::optional<std::string>& name, int fileType);
+    static std::optional<std::string> fileURLWithNameFiletype(
+        const std::optional<std::string>& name, FileType fileType);
     static std::string editUserUrl();
     static std::string forgetPassWordUrl();
     static void clearUserDefault();
@@ -166,7 +158,7 @@ public:
         const std::shared_ptr<UIImageView>& imageView, const std::shared_ptr<UIImage>& image);
     // A thumbnail of at most 160 x 110 beside a product image, made once.
     static void createImgThumbWithImgNameThumbNameFiletype(
-        const std::optional<std::string>& imageName, const std::optional<std::string>& thumbName, int fileType);
+        const std::optional<std::string>& imageName, const std::optional<std::string>& thumbName, FileType fileType);
     // The colour of the skin's "topbar-bg.png" drawn into one pixel; dark grey without it.
     static std::shared_ptr<UIColor> colorOfMainTheme();
 

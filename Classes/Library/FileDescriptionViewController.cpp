@@ -93,7 +93,7 @@ void FileDescriptionViewController::viewDidLoad()
     if (!m_fileEntity)
         return;
     const auto& f = *m_fileEntity;
-    const int type = LibraryText::typeCodeOf(f.type);
+    const PublicFunction::FileType type = LibraryText::typeCodeOf(f.type);
     PublicFunction::ImageViewFitImgImg(
         m_imageView, PublicFunction::getLocalImageFiletype(f.cover_image.value_or(std::string()), type));
     m_nameLabel->setText(f.title.value_or(std::string()));

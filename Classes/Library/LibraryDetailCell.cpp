@@ -151,7 +151,7 @@ void LibraryDetailCell::setViewShakingShaking(const std::shared_ptr<UIView>& vie
 }
 
 void LibraryDetailCell::loadFileImageAsyncWithNameTypeAnimation(
-    const std::optional<std::string>& name, int type, bool animation)
+    const std::optional<std::string>& name, PublicFunction::FileType type, bool animation)
 {
     m_fileImageView->setAlpha(0);
     const std::string path = PublicFunction::localImagePathFiletype(name.value_or(std::string()), type);

@@ -13,6 +13,7 @@
 
 #include "Classes/Frame/GridViewCell.h"
 #include "Classes/Library/LibraryDetailCellDelegate.h"
+#include "Database/ClientFiles.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
 
 #include <memory>
@@ -63,7 +64,8 @@ public:
     bool isShaking() const { return m_isShaking; }
     void setIsShaking(bool on) { m_isShaking = on; }
 
-    void loadFileImageAsyncWithNameTypeAnimation(const std::optional<std::string>& name, int type, bool animation);
+    void loadFileImageAsyncWithNameTypeAnimation(
+        const std::optional<std::string>& name, ClientFiles::FileType type, bool animation);
     void loadFileImageWithImageAnimation(const std::shared_ptr<UIImage>& image, bool animation);
     static void setViewShakingShaking(const std::shared_ptr<UIView>& view, bool shaking);
 

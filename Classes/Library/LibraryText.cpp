@@ -12,7 +12,7 @@ std::string formatOf(const corvelle_library_files_Entity& file)
     return info.substr(0, info.find('/'));
 }
 
-int typeCodeOf(const std::optional<std::string>& type)
+ClientFiles::FileType typeCodeOf(const std::optional<std::string>& type)
 {
     return PublicFunction::getFileType(type.value_or(std::string()));
 }

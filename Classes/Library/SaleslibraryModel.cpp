@@ -38,7 +38,7 @@ void removeAll(std::vector<std::string>& list, const std::string& name)
 
 // A library file on the device, by the name and type text the database holds;
 // a name that could leave the type's folder is never made into a path.
-bool libraryFileExists(const std::optional<std::string>& name, int fileType)
+bool libraryFileExists(const std::optional<std::string>& name, PublicFunction::FileType fileType)
 {
     if (!name || !NSPathIsSafeComponent(*name))
         return false;

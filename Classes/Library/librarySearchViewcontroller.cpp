@@ -53,7 +53,7 @@ std::shared_ptr<UITableViewCell> librarySearchViewcontroller::tableViewCellForRo
         return cell;
     const auto& file = *m_searchFilestArray[row];
     auto cover = DataAccessManager::sharedDataModel()->getCoverImageByFileName(file.file_name);
-    const int type = LibraryText::typeCodeOf(file.type);
+    const PublicFunction::FileType type = LibraryText::typeCodeOf(file.type);
     PublicFunction::ImageViewSetImgImg(
         cell->imageView(), PublicFunction::getLocalImageFiletype(cover.value_or(std::string()), type));
     cell->dateContentLabel()->setText(shownDate(file.date));

@@ -326,7 +326,8 @@ void OrderPDFCreater::addOneOrderItemIndex(const std::shared_ptr<QuoteOrderItemE
         auto dataAccess = DataAccessManager::sharedDataModel();
         auto record = dataAccess ? dataAccess->getImageByKeyId(item->product->product_id) : nullptr;
         if (record && record->image_thumb_address)
-            thumbnail = PublicFunction::getLocalImageFiletype(*record->image_thumb_address, 1);
+            thumbnail = PublicFunction::getLocalImageFiletype(
+                *record->image_thumb_address, PublicFunction::FileType::ProductImage);
     }
     std::string discount = item->price < 0 ? "-   " : stringWithFormat("%.2f%%", item->discontRat());
     const std::array<std::optional<std::string>, 10> values { stringWithFormat("%d", index), std::nullopt, item->name,

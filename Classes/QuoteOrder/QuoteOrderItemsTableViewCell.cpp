@@ -145,8 +145,9 @@ void QuoteOrderItemsTableViewCell::showThumbnail()
 {
     auto& cache = QuoteOrderThumbnailCache::sharedInstance();
     const auto& line = m_quoteOrderItem;
-    const std::string path = line->product ? cache.imagePathForProduct(line->product->product_id)
-                                           : PublicFunction::filePathWithNameFiletype("", 1);
+    const std::string path = line->product
+        ? cache.imagePathForProduct(line->product->product_id)
+        : PublicFunction::filePathWithNameFiletype("", PublicFunction::FileType::ProductImage);
     std::weak_ptr<QuoteOrderItemsTableViewCell> weak = self();
     std::weak_ptr<QuoteOrderItemEntity> shown = line;
     auto thumbnail = cache.thumbnailForPathSizeCompletion(

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kProductImageFolder = 1;
+constexpr PublicFunction::FileType kProductImageFolder = PublicFunction::FileType::ProductImage;
 
 // The file's modification time, or -1 when there is no file.
 double modificationTime(const std::string& path)

@@ -171,7 +171,8 @@ void SyncViewController::stopIndicatorView()
 
 // ---- Progress ----
 
-void SyncViewController::setProgressImageTypeRemainTime(float progress, int imageType, int remainSeconds)
+void SyncViewController::setProgressImageTypeRemainTime(
+    float progress, ClientFiles::FileType imageType, int remainSeconds)
 {
     m_resourceUpdateView->setRemainTime(remainSeconds);
     auto product = m_resourceUpdateView->syncInfoProduc();
@@ -209,7 +210,7 @@ void SyncViewController::setProgressImageTypeRemainTime(float progress, int imag
     }
 }
 
-void SyncViewController::downloadimageFinished(int imageType)
+void SyncViewController::downloadimageFinished(ClientFiles::FileType imageType)
 {
     switch (imageType) {
     case SyncModel::kProductImages:

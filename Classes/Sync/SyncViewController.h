@@ -53,8 +53,8 @@ public:
 
     // From the engine.
     void startSyncData() override;
-    void setProgressImageTypeRemainTime(float progress, int imageType, int remainSeconds) override;
-    void downloadimageFinished(int imageType) override;
+    void setProgressImageTypeRemainTime(float progress, ClientFiles::FileType imageType, int remainSeconds) override;
+    void downloadimageFinished(ClientFiles::FileType imageType) override;
     void getCustomerFinished() override;
     void finishedSync() override;
     void breakSync(const std::string& message) override;

@@ -657,7 +657,7 @@ void LoginMode::configRespond(const std::shared_ptr<NetBaseRst>& reply)
     if (skinMissing || m_needUpdateSkin) {
         auto request = std::make_shared<RequestDownload>();
         request->fileNameList = { "SkinImages.zip" };
-        request->imgType = 10;
+        request->imgType = ClientFiles::FileType::ClientFolder;
         request->progressType = ProgressType::Percentages;
         NSLog("the downloadId is %d", send(request));
         return;

@@ -11,11 +11,11 @@
 
 namespace {
 
-std::string downloadsFolder(const char* kind, const std::string& clientId, int type)
+std::string downloadsFolder(const char* kind, const std::string& clientId, ClientFiles::FileType type)
 {
     std::string folder = NSString::stringByAppendingPathComponent(NSTemporaryDirectory(), kind);
     folder = NSString::stringByAppendingPathComponent(folder, NSString::lowercaseString(clientId));
-    return NSString::stringByAppendingPathComponent(folder, std::to_string(type));
+    return NSString::stringByAppendingPathComponent(folder, std::to_string(ClientFiles::fileTypeCode(type)));
 }
 
 // The folders partial files were put in, made or seen: every file of a batch
@@ -180,7 +180,8 @@ void DownloadRequest::discardPartialDownload()
         files.removeItemAtPath(*temporaryFileDownloadPath);
 }
 
-std::string DownloadRequest::partialPathFor(const std::string& clientId, int type, const std::string& name)
+std::string DownloadRequest::partialPathFor(
+    const std::string& clientId, ClientFiles::FileType type, const std::string& name)
 {
     return NSString::stringByAppendingPathComponent(downloadsFolder("Downloading", clientId, type), name);
 }

@@ -10,6 +10,7 @@
 // is then moved onto the real destination, in one step, so an error page or a
 // half file never replaces a file the device already has.
 
+#include "Database/ClientFiles.h"
 #include "Network/HTTP/FormDataRequest.h"
 #include "Network/Protocol/RequestInfoBase.h"
 
@@ -77,5 +78,5 @@ public:
     void discardPartialDownload();
 
     // The partial path of a file of a client and type code.
-    static std::string partialPathFor(const std::string& clientId, int type, const std::string& name);
+    static std::string partialPathFor(const std::string& clientId, ClientFiles::FileType type, const std::string& name);
 };

@@ -3,6 +3,7 @@
 // The file download message: no body, one transfer per file name. Its reply is
 // made by the transport (200 downloaded, 404 missing, 999 network error).
 
+#include "Database/ClientFiles.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 
 #include <vector>
@@ -10,7 +11,7 @@
 class DownloadRst : public NetBaseRst {
 public:
     int fileId = 0;
-    int type = 0;
+    ClientFiles::FileType type = ClientFiles::FileType::None;
     int downloadId = 0;
     std::optional<std::string> fileName;
 };
@@ -22,7 +23,7 @@ public:
 
     int fileId = 0;
     int downloadId = 0;
-    int imgType = -1;
+    ClientFiles::FileType imgType = ClientFiles::FileType::None;
     ProgressType progressType = ProgressType::None;
     std::vector<std::string> fileNameList;
 

@@ -3,6 +3,7 @@
 // Request descriptors: what passes between the front door and the transport,
 // out with the request and back with the reply bytes.
 
+#include "Database/ClientFiles.h"
 #include "Network/Protocol/CommandCode.h"
 #include "Network/Protocol/RequestKinds.h"
 #include "Platform/Foundation/Value.h"
@@ -48,7 +49,7 @@ class DownLoadRequestInfo : public RequestInfoBase {
 public:
     int fileId = 0;
     int downloadId = 0;
-    int imgType = -1;
+    ClientFiles::FileType imgType = ClientFiles::FileType::None;
     ProgressType progressType = ProgressType::None;
     std::optional<std::string> fileName;
     // The receiver of percentages, or of the overall progress.

@@ -82,7 +82,8 @@ void resetUserSetting()
     defaults->synchronize();
 }
 
-std::optional<std::string> fileURLWithNameFiletype(const std::optional<std::string>& name, int fileType)
+std::optional<std::string> fileURLWithNameFiletype(
+    const std::optional<std::string>& name, ClientFiles::FileType fileType)
 {
     if (!name)
         return std::nullopt;

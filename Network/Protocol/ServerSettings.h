@@ -4,6 +4,8 @@
 // functions without the interface kit; PublicFunction's members of the same
 // names forward here.
 
+#include "Database/ClientFiles.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@ void resetUserSetting();
 const char* defaultServerHost();
 // http://<image server>/images/<client id>/<server folder>/<name>,
 // percent-escaped; nothing for an absent name.
-std::optional<std::string> fileURLWithNameFiletype(const std::optional<std::string>& name, int fileType);
+std::optional<std::string> fileURLWithNameFiletype(
+    const std::optional<std::string>& name, ClientFiles::FileType fileType);
 
 }  // namespace ServerSettings

@@ -41,7 +41,7 @@ void SyncModel::getFilesSyncTablesRespond(const std::shared_ptr<SyncFileTableRst
     for (const auto& record : old) {
         if (!record || !record->file_name || !NSPathIsSafeComponent(*record->file_name))
             continue;
-        int type = ClientFiles::getFileType(record->type.value_or(std::string()));
+        const ClientFiles::FileType type = ClientFiles::getFileType(record->type.value_or(std::string()));
         if (fileExists(ClientFiles::filePathWithNameFiletype(*record->file_name, type)))
             present[record->file_id] = record;
     }

@@ -19,6 +19,7 @@
 // A table reply or finish report the server does not answer with "200" breaks
 // the run, and nothing is marked or stamped for it.
 
+#include "Database/ClientFiles.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 #include "Platform/Foundation/Dispatch.h"
 #include "Platform/Foundation/Value.h"
@@ -45,9 +46,9 @@ public:
     virtual ~SyncModelDelegate() = default;
     virtual void startSyncData() { }
     virtual void breakSync(const std::string& message) { }
-    virtual void downloadimageFinished(int imageType) { }
+    virtual void downloadimageFinished(ClientFiles::FileType imageType) { }
     virtual void finishedSync() { }
-    virtual void setProgressImageTypeRemainTime(float progress, int imageType, int remainSeconds) { }
+    virtual void setProgressImageTypeRemainTime(float progress, ClientFiles::FileType imageType, int remainSeconds) { }
     virtual void getCustomerFinished() { }
 };
 
@@ -92,9 +93,9 @@ private:
 class SyncModel : public NetworkRecDelegate, public std::enable_shared_from_this<SyncModel> {
 public:
     // Image kinds of the run.
-    static constexpr int kProductImages = 1;
-    static constexpr int kIcons = 3;
-    static constexpr int kLibraryCovers = 4;
+    static constexpr ClientFiles::FileType kProductImages = ClientFiles::FileType::ProductImage;
+    static constexpr ClientFiles::FileType kIcons = ClientFiles::FileType::ConfigImage;
+    static constexpr ClientFiles::FileType kLibraryCovers = ClientFiles::FileType::LibraryCover;
 
     static std::shared_ptr<SyncModel> sharedInstance();
     static void freeInstance();
@@ -123,13 +124,13 @@ public:
     void getProgressCustomer();
     void syncFinishedtype(const std::string& tableType);
     void addAllImageLists();
-    void startDownloadProductImage(int imageType);
+    void startDownloadProductImage(ClientFiles::FileType imageType);
     void continueDownloadImages();
-    void retryDownloadImageImageType(const std::optional<std::string>& fileName, int imageType);
-    void downloadimageFaildImageType(const std::optional<std::string>& fileName, int imageType);
-    void downloadimageFinished(int imageType);
+    void retryDownloadImageImageType(const std::optional<std::string>& fileName, ClientFiles::FileType imageType);
+    void downloadimageFaildImageType(const std::optional<std::string>& fileName, ClientFiles::FileType imageType);
+    void downloadimageFinished(ClientFiles::FileType imageType);
     void getCustomerFinished();
-    void progressRespondImageTypeRemainTime(float progress, int imageType, int remainSeconds);
+    void progressRespondImageTypeRemainTime(float progress, ClientFiles::FileType imageType, int remainSeconds);
     void finishedSync();
     // The paths of the published product images and their thumbnails, resolved on the main thread.
     static ThumbnailPaths thumbnailPaths(const ValueArray& images);
@@ -153,8 +154,8 @@ public:
     std::vector<std::string>& downloadRemotingPImgList() { return m_downloadRemotingPImgList; }
     std::vector<std::string>& downloadRemotingPImgListIcon() { return m_downloadRemotingPImgListIcon; }
     std::vector<std::string>& downloadRemotingPImgListLibimg() { return m_downloadRemotingPImgListLibimg; }
-    int imageType() const { return m_imageType; }
-    void setImageType(int v) { m_imageType = v; }
+    ClientFiles::FileType imageType() const { return m_imageType; }
+    void setImageType(ClientFiles::FileType v) { m_imageType = v; }
     bool isDownloading() const { return m_isDownloading; }
     void setIsDownloading(bool v) { m_isDownloading = v; }
     bool needUpdate() const { return m_needUpdate; }
@@ -184,14 +185,14 @@ private:
     // the names of the pictures whose records changed to `changedImages`.
     void storeProductRecords(SyncAllTableRst& reply, bool whole, bool& saved, std::string& changedImages);
     void deleteChangedImages(const std::string& changedImages);
-    std::vector<std::string>* listFor(int imageType);
-    int wantedCountFor(int imageType) const;
+    std::vector<std::string>* listFor(ClientFiles::FileType imageType);
+    int wantedCountFor(ClientFiles::FileType imageType) const;
     void endImagePhase();
     // Clears a kind's list once all of it is in and goes on to the next kind.
-    void imagesDownloaded(int imageType);
+    void imagesDownloaded(ClientFiles::FileType imageType);
     // Makes the product pictures' thumbnails on the worker.
     void startThumbnails();
-    float* progressFor(int imageType);
+    float* progressFor(ClientFiles::FileType imageType);
     int send(const std::shared_ptr<RequestInterfaceBase>& request);
     void setFlag(const std::string& key);
     void markSynced(const std::string& suffix);
@@ -203,7 +204,7 @@ private:
     int m_productImgCount = 0;
     int m_iconImgCount = 0;
     int m_libImgCount = 0;
-    int m_imageType = 0;
+    ClientFiles::FileType m_imageType = ClientFiles::FileType::None;
     bool m_isCatalogOnshow = false;
     bool m_isCustomerOnShow = false;
     bool m_isSalesLibraryOnShow = false;

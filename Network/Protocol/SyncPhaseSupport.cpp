@@ -13,7 +13,7 @@ namespace SyncPhaseSupport {
 
 bool fileExists(const std::string& path) { return NSFileManager::defaultManager().fileExistsAtPath(path); }
 
-FolderNames::FolderNames(int fileType)
+FolderNames::FolderNames(ClientFiles::FileType fileType)
     : m_fileType(fileType)
 {
     const std::string any = ClientFiles::filePathWithNameFiletype("x", fileType);
@@ -44,7 +44,7 @@ bool FolderNames::has(const std::string& name) const
     return fileExists(ClientFiles::filePathWithNameFiletype(name, m_fileType));
 }
 
-void deleteLocalFile(const std::optional<std::string>& name, int fileType, const FolderNames* present)
+void deleteLocalFile(const std::optional<std::string>& name, ClientFiles::FileType fileType, const FolderNames* present)
 {
     if (isBlank(name) || !NSPathIsSafeComponent(*name) || !LoginMode::sharedInstance()->clientFolder())
         return;

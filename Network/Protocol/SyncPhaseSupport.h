@@ -3,6 +3,7 @@
 // What the synchronisation's phases share: the lists the data layer takes,
 // and the client's folders of a kind.
 
+#include "Database/ClientFiles.h"
 #include "Database/BaseDataModel.h"
 
 #include <memory>
@@ -34,11 +35,11 @@ bool fileExists(const std::string& path);
 // nothing), and a folder that cannot be read whole is asked name by name.
 class FolderNames {
 public:
-    explicit FolderNames(int fileType);
+    explicit FolderNames(ClientFiles::FileType fileType);
     bool has(const std::string& name) const;
 
 private:
-    int m_fileType;
+    ClientFiles::FileType m_fileType;
     bool m_listed = false;
     std::unordered_set<std::string> m_names;
     std::unordered_set<std::string> m_links;
@@ -46,7 +47,8 @@ private:
 
 // Deletes a file of the client's folder of a kind, when its name stays inside
 // it; whether it is there is asked of `present` when the folder was listed.
-void deleteLocalFile(const std::optional<std::string>& name, int fileType, const FolderNames* present = nullptr);
+void deleteLocalFile(
+    const std::optional<std::string>& name, ClientFiles::FileType fileType, const FolderNames* present = nullptr);
 
 // A wanted file that is missing from the kind's folder; unsafe names are never fetched.
 bool isMissing(const std::string& name, const FolderNames& folder);

@@ -48,7 +48,7 @@ void SyncModel::addAllImageLists()
     }
 }
 
-std::vector<std::string>* SyncModel::listFor(int imageType)
+std::vector<std::string>* SyncModel::listFor(ClientFiles::FileType imageType)
 {
     switch (imageType) {
     case kProductImages:
@@ -62,7 +62,7 @@ std::vector<std::string>* SyncModel::listFor(int imageType)
     }
 }
 
-int SyncModel::wantedCountFor(int imageType) const
+int SyncModel::wantedCountFor(ClientFiles::FileType imageType) const
 {
     switch (imageType) {
     case kProductImages:
@@ -76,7 +76,7 @@ int SyncModel::wantedCountFor(int imageType) const
     }
 }
 
-void SyncModel::startDownloadProductImage(int imageType)
+void SyncModel::startDownloadProductImage(ClientFiles::FileType imageType)
 {
     m_imageType = imageType;
     continueDownloadImages();
@@ -100,10 +100,10 @@ void SyncModel::startDownloadProductImage(int imageType)
     NSLog("the downloadId is %d", send(request));
 }
 
-void SyncModel::imagesDownloaded(int imageType)
+void SyncModel::imagesDownloaded(ClientFiles::FileType imageType)
 {
     std::weak_ptr<SyncModel> weak = weak_from_this();
-    auto later = [this, weak](int next) {
+    auto later = [this, weak](ClientFiles::FileType next) {
         PerformRequests::performAfterDelay(
             this, "startDownloadProductImage",
             [weak, next] {
@@ -139,7 +139,7 @@ void SyncModel::endImagePhase()
         syncFinishedtype("product");
 }
 
-void SyncModel::downloadimageFinished(int imageType)
+void SyncModel::downloadimageFinished(ClientFiles::FileType imageType)
 {
     if (auto delegate = m_delegate.lock())
         delegate->downloadimageFinished(imageType);
@@ -153,7 +153,7 @@ void SyncModel::downloadFileRespond(const std::shared_ptr<NetBaseRst>& reply)
     downloadimageFaildImageType(download ? download->fileName : std::nullopt, download ? download->type : m_imageType);
 }
 
-void SyncModel::downloadimageFaildImageType(const std::optional<std::string>& fileName, int imageType)
+void SyncModel::downloadimageFaildImageType(const std::optional<std::string>& fileName, ClientFiles::FileType imageType)
 {
     std::string name = fileName.value_or(std::string());
     if (std::find(m_retryImageArry.begin(), m_retryImageArry.end(), name) != m_retryImageArry.end())
@@ -163,7 +163,7 @@ void SyncModel::downloadimageFaildImageType(const std::optional<std::string>& fi
     retryDownloadImageImageType(fileName, imageType);
 }
 
-void SyncModel::retryDownloadImageImageType(const std::optional<std::string>& fileName, int imageType)
+void SyncModel::retryDownloadImageImageType(const std::optional<std::string>& fileName, ClientFiles::FileType imageType)
 {
     if (!fileName)
         return;

@@ -70,7 +70,7 @@ bool SyncModel::setProgress(float progress)
     return true;
 }
 
-float* SyncModel::progressFor(int imageType)
+float* SyncModel::progressFor(ClientFiles::FileType imageType)
 {
     switch (imageType) {
     case kProductImages:
@@ -84,7 +84,7 @@ float* SyncModel::progressFor(int imageType)
     }
 }
 
-void SyncModel::progressRespondImageTypeRemainTime(float progress, int imageType, int remainSeconds)
+void SyncModel::progressRespondImageTypeRemainTime(float progress, ClientFiles::FileType imageType, int remainSeconds)
 {
     if (auto delegate = m_delegate.lock())
         delegate->setProgressImageTypeRemainTime(

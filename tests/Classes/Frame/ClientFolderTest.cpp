@@ -42,7 +42,7 @@ TEST_F(ClientFolders, AnEscapingClientIdOpensNoDatabaseAnywhere)
         EXPECT_TRUE(manager->dataModelList().empty()) << id;
         EXPECT_EQ(DataAccessManager::dataFilePath(), "") << id;
         EXPECT_EQ(ClientFiles::clientFolderPath(), "") << id;
-        EXPECT_EQ(PublicFunction::filePathWithNameFiletype("a.png", PublicFunction::FileTypeProductImage), "") << id;
+        EXPECT_EQ(PublicFunction::filePathWithNameFiletype("a.png", PublicFunction::FileType::ProductImage), "") << id;
         EXPECT_EQ(db(), nullptr) << id;
     }
     EXPECT_FALSE(std::filesystem::exists(outside));
@@ -87,14 +87,17 @@ TEST_F(ClientFolders, FileFoldersAreSpelledAsTheServiceAndTheClientSpellThem)
     };
     const std::string prefix = "http://" + PublicFunction::GetServer()->imageUrlStr() + "/images/Acme/";
     for (const auto& c : cases) {
-        EXPECT_EQ(PublicFunction::fileURLWithNameFiletype(std::string("f.x"), c.type), prefix + c.server + "/f.x")
+        const auto type = ClientFiles::fileTypeFromCode(c.type);
+        EXPECT_EQ(PublicFunction::fileURLWithNameFiletype(std::string("f.x"), type), prefix + c.server + "/f.x")
             << c.type;
-        EXPECT_EQ(PublicFunction::filePathWithNameFiletype("f.x", c.type), home + "/Documents/acme/" + c.local + "/f.x")
+        EXPECT_EQ(PublicFunction::filePathWithNameFiletype("f.x", type), home + "/Documents/acme/" + c.local + "/f.x")
             << c.type;
     }
     // No folder part for a code outside them.
-    EXPECT_EQ(PublicFunction::fileURLWithNameFiletype(std::string("f.x"), 10), prefix + "f.x");
-    EXPECT_EQ(PublicFunction::filePathWithNameFiletype("f.x", 0), home + "/Documents/acme/f.x");
+    EXPECT_EQ(PublicFunction::fileURLWithNameFiletype(std::string("f.x"), PublicFunction::FileType::ClientFolder),
+        prefix + "f.x");
+    EXPECT_EQ(
+        PublicFunction::filePathWithNameFiletype("f.x", PublicFunction::FileType::None), home + "/Documents/acme/f.x");
 }
 
 }  // namespace

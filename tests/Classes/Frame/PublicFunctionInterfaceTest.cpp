@@ -20,6 +20,8 @@
 
 namespace {
 
+using FileType = PublicFunction::FileType;
+
 class InterfaceHelpers : public SkinFixture {
 protected:
     std::string skin(const std::string& name) const { return skinFolder() + "/" + name; }
@@ -106,24 +108,30 @@ TEST_F(InterfaceHelpers, ThumbnailsAreMadeOnceInTheProductFolder)
     writePNG(productImage("p1.png"), CGSizeMake(320, 110), UIColor::redColor());
     writePNG(productImage("p2.png"), CGSizeMake(80, 60), UIColor::redColor());
     // Whatever type is passed, the product folder is used.
-    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::string("p1.png"), std::string("t1.png"), 4);
+    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+        std::string("p1.png"), std::string("t1.png"), FileType::LibraryCover);
     auto thumb = UIImage::imageWithContentsOfFile(productImage("t1.png"));
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->size(), CGSizeMake(160, 55));
 
-    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::string("p2.png"), std::string("t2.png"), 1);
+    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+        std::string("p2.png"), std::string("t2.png"), FileType::ProductImage);
     EXPECT_EQ(UIImage::imageWithContentsOfFile(productImage("t2.png"))->size(), CGSizeMake(80, 60));
 
     // An existing thumbnail that loads stays; one that does not is made again.
-    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::string("p2.png"), std::string("t1.png"), 1);
+    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+        std::string("p2.png"), std::string("t1.png"), FileType::ProductImage);
     EXPECT_EQ(UIImage::imageWithContentsOfFile(productImage("t1.png"))->size(), CGSizeMake(160, 55));
     std::ofstream(productImage("t3.png")) << "broken";
-    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::string("p2.png"), std::string("t3.png"), 1);
+    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+        std::string("p2.png"), std::string("t3.png"), FileType::ProductImage);
     EXPECT_TRUE(UIImage::imageWithContentsOfFile(productImage("t3.png")));
 
     // Nothing to make from: nothing written.
-    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::string("absent.png"), std::string("t4.png"), 1);
-    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::nullopt, std::string("t5.png"), 1);
+    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+        std::string("absent.png"), std::string("t4.png"), FileType::ProductImage);
+    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+        std::nullopt, std::string("t5.png"), FileType::ProductImage);
     EXPECT_FALSE(std::filesystem::exists(productImage("t4.png")));
     EXPECT_FALSE(std::filesystem::exists(productImage("t5.png")));
 }
@@ -157,7 +165,8 @@ TEST_F(InterfaceHelpers, PhotoThumbnailsKeepTheirSizeAndPicture)
         std::ofstream(productImage(c.name), std::ios::binary)
             .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
         const std::string thumbName = std::string("thumb-") + c.name + ".png";
-        PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::string(c.name), thumbName, 1);
+        PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+            std::string(c.name), thumbName, FileType::ProductImage);
         auto thumb = UIImage::imageWithContentsOfFile(productImage(thumbName));
         ASSERT_TRUE(thumb);
         EXPECT_EQ(thumb->size(), c.thumb);
@@ -173,7 +182,8 @@ TEST_F(InterfaceHelpers, PhotoThumbnailsKeepTheirSizeAndPicture)
     Data jpeg = *CGImageCreateJPEGData(UIImage::imageWithContentsOfFile(productImage("wide.jpg"))->CGImage(), 0.9f);
     std::ofstream(productImage("cut.jpg"), std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size() / 2));
-    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(std::string("cut.jpg"), std::string("thumb-cut.png"), 1);
+    PublicFunction::createImgThumbWithImgNameThumbNameFiletype(
+        std::string("cut.jpg"), std::string("thumb-cut.png"), FileType::ProductImage);
     EXPECT_FALSE(std::filesystem::exists(productImage("thumb-cut.png")));
 }
 

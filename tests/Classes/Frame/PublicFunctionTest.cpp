@@ -23,6 +23,8 @@
 
 namespace {
 
+using FileType = PublicFunction::FileType;
+
 class FrameHelpers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,18 +95,22 @@ TEST_F(FrameHelpers, ServerSettingsAndFileURLs)
     struct Case {
         const char* host;
         long port;
-        int type;
+        FileType type;
         const char* url;
     };
     for (const auto& c :
-        { Case { "img.example", 80, 1, "http://img.example/corvelle_saas/images/Acme/product/a%20b.png" },
-            Case { "img.example", 8080, 5, "http://img.example:8080/corvelle_saas/images/Acme/library/pdf/a%20b.png" },
-            Case { "img.example", 8080, 42, "http://img.example:8080/corvelle_saas/images/Acme/a%20b.png" },
+        { Case { "img.example", 80, FileType::ProductImage,
+              "http://img.example/corvelle_saas/images/Acme/product/a%20b.png" },
+            Case { "img.example", 8080, FileType::Pdf,
+                "http://img.example:8080/corvelle_saas/images/Acme/library/pdf/a%20b.png" },
+            Case { "img.example", 8080, FileType::None, "http://img.example:8080/corvelle_saas/images/Acme/a%20b.png" },
             // The host setting may name the scheme; each scheme leaves out its own port only.
-            Case { "https://img.example", 443, 1, "https://img.example/corvelle_saas/images/Acme/product/a%20b.png" },
-            Case { "HTTPS://img.example", 80, 5,
+            Case { "https://img.example", 443, FileType::ProductImage,
+                "https://img.example/corvelle_saas/images/Acme/product/a%20b.png" },
+            Case { "HTTPS://img.example", 80, FileType::Pdf,
                 "https://img.example:80/corvelle_saas/images/Acme/library/pdf/a%20b.png" },
-            Case { "http://img.example", 443, 42, "http://img.example:443/corvelle_saas/images/Acme/a%20b.png" } }) {
+            Case { "http://img.example", 443, FileType::None,
+                "http://img.example:443/corvelle_saas/images/Acme/a%20b.png" } }) {
         SCOPED_TRACE(c.url);
         defaults->setObjectForKey(Value(c.host), "ImageIP");
         defaults->setIntegerForKey(c.port, "ImagePort");
@@ -113,10 +119,11 @@ TEST_F(FrameHelpers, ServerSettingsAndFileURLs)
     defaults->setObjectForKey(Value("https://img.example"), "ImageIP");
     EXPECT_EQ(PublicFunction::forgetPassWordUrl().rfind("https://img.example/corvelle_saas/index.php?", 0), 0u);
     EXPECT_EQ(PublicFunction::editUserUrl().rfind("https://img.example/corvelle_saas/index.php?", 0), 0u);
-    EXPECT_EQ(PublicFunction::fileURLWithNameFiletype(std::nullopt, 1), std::nullopt);
-    EXPECT_EQ(PublicFunction::getFileType("PDF"), 5);
-    EXPECT_EQ(PublicFunction::getFileType("pdf"), 9);
-    EXPECT_EQ(PublicFunction::filePathWithNameFiletype("x.png", 4), home + "/Documents/acme/LibraryImages/x.png");
+    EXPECT_EQ(PublicFunction::fileURLWithNameFiletype(std::nullopt, FileType::ProductImage), std::nullopt);
+    EXPECT_EQ(PublicFunction::getFileType("PDF"), FileType::Pdf);
+    EXPECT_EQ(PublicFunction::getFileType("pdf"), FileType::Keynote);
+    EXPECT_EQ(PublicFunction::filePathWithNameFiletype("x.png", FileType::LibraryCover),
+        home + "/Documents/acme/LibraryImages/x.png");
 }
 
 // A PNG as wide as the number of points given, so a test can tell images apart.
@@ -137,19 +144,20 @@ TEST_F(FrameHelpers, LocalImagesFallBackToTheirBundleImage)
     const std::string bundle = home + "/Bundle";
     writeImage(bundle + "/fileDefault.png", 1);
     writeImage(bundle + "/icon-default_pdf.png", 2);
-    writeImage(PublicFunction::filePathWithNameFiletype("cover.png", 4), 3);
-    writeImage(PublicFunction::filePathWithNameFiletype("shot.png", 1), 4);
-    std::ofstream(PublicFunction::filePathWithNameFiletype("broken.png", 4)) << "not an image";
+    writeImage(PublicFunction::filePathWithNameFiletype("cover.png", FileType::LibraryCover), 3);
+    writeImage(PublicFunction::filePathWithNameFiletype("shot.png", FileType::ProductImage), 4);
+    std::ofstream(PublicFunction::filePathWithNameFiletype("broken.png", FileType::LibraryCover)) << "not an image";
     AppEnvironment::setBundleDirectory(bundle);
     struct Case {
         const char* name;
-        int type;
+        FileType type;
         double width;
     };
-    for (const auto& c : { Case { "cover.png", 7, 3 }, Case { "cover.png", 5, 3 }, Case { "missing.png", 7, 1 },
-             Case { "missing.png", 5, 2 }, Case { "broken.png", 5, 2 }, Case { "shot.png", 1, 4 },
-             Case { "cover.png", 1, 1 }, Case { "shot.png", 42, 1 } }) {
-        SCOPED_TRACE(std::string(c.name) + " as " + std::to_string(c.type));
+    for (const auto& c : { Case { "cover.png", FileType::Excel, 3 }, Case { "cover.png", FileType::Pdf, 3 },
+             Case { "missing.png", FileType::Excel, 1 }, Case { "missing.png", FileType::Pdf, 2 },
+             Case { "broken.png", FileType::Pdf, 2 }, Case { "shot.png", FileType::ProductImage, 4 },
+             Case { "cover.png", FileType::ProductImage, 1 }, Case { "shot.png", FileType::None, 1 } }) {
+        SCOPED_TRACE(std::string(c.name) + " as " + std::to_string(ClientFiles::fileTypeCode(c.type)));
         auto image = PublicFunction::getLocalImageFiletype(c.name, c.type);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size().width, c.width);

@@ -80,7 +80,8 @@ TEST_F(QuoteOrderThumbnailCacheTest, ACellShowsItsOwnLinesPictureFittedToTheBox)
     none->setQuoteOrderItem(line(9));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return shown(*none) != nullptr; }));
     auto fallback = PublicFunction::scaleImageToFitSize(
-        UIImage::imageNamed(ClientFiles::defaultImageNameForFileType(1)), CGSizeMake(156, 80));
+        UIImage::imageNamed(ClientFiles::defaultImageNameForFileType(ClientFiles::FileType::ProductImage)),
+        CGSizeMake(156, 80));
     ASSERT_TRUE(fallback);
     EXPECT_EQ(shown(*none)->size(), fallback->size());
 }

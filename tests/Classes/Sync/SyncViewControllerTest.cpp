@@ -47,7 +47,7 @@ protected:
     std::shared_ptr<ResourceUpdateView> panel() const { return screen->resourceUpdateView(); }
     std::shared_ptr<UIButton> startButton() const { return panel()->btnsync(); }
     // The engine's report of a download step, as the transport gives it.
-    static void progress(float value, int kind, int seconds)
+    static void progress(float value, ClientFiles::FileType kind, int seconds)
     {
         SyncModel::sharedInstance()->progressRespondImageTypeRemainTime(value, kind, seconds);
     }
@@ -124,7 +124,7 @@ TEST_F(SyncScreenTest, ProgressReportsBecomeBarsAndTexts)
     show();
     struct Case {
         float value;
-        int kind;
+        ClientFiles::FileType kind;
         std::shared_ptr<SyncInfoItem> row;
         float bar;
         std::string text;
@@ -138,11 +138,11 @@ TEST_F(SyncScreenTest, ProgressReportsBecomeBarsAndTexts)
     };
     for (const auto& c : cases) {
         progress(c.value, c.kind, 30);
-        EXPECT_NEAR(c.row->progress(), c.bar, 1e-6) << c.kind << " " << c.value;
-        EXPECT_EQ(c.row->lbprogressTxt(), c.text) << c.kind << " " << c.value;
+        EXPECT_NEAR(c.row->progress(), c.bar, 1e-6) << ClientFiles::fileTypeCode(c.kind) << " " << c.value;
+        EXPECT_EQ(c.row->lbprogressTxt(), c.text) << ClientFiles::fileTypeCode(c.kind) << " " << c.value;
     }
     // A kind the screen does not show changes only the remaining time.
-    progress(0.5f, 2, 61);
+    progress(0.5f, ClientFiles::FileType::CatalogImage, 61);
     EXPECT_NEAR(panel()->syncInfoProduc()->progress(), 1.0f, 1e-6);
     EXPECT_EQ(panel()->lblRemainTime()->text(), stringWithFormat(text("TIMEREMAININGXXMINUTES"), 2));
 }

@@ -31,7 +31,7 @@ public:
     {
     }
 
-    void setProgressImageTypeRemainTime(float progress, int kind, int seconds) override
+    void setProgressImageTypeRemainTime(float progress, ClientFiles::FileType kind, int seconds) override
     {
         RecordingSyncDelegate::setProgressImageTypeRemainTime(progress, kind, seconds);
         auto door = NetworkModel::sharedInstance();

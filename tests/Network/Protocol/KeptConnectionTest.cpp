@@ -57,11 +57,12 @@ TEST_F(ProtocolRoad, BatchDownloadsReuseKeptConnectionsAndResumeOverThem)
         for (const auto& name : names)
             NSFileManager::defaultManager().removeItemAtPath(documentsFile("acme/ProductImages/" + name));
         // Half of one file is already here from an earlier, interrupted run.
-        writeFile(DownloadRequest::partialPathFor("ACME", 1, "e.png"), contentOf("e.png").substr(0, 7));
+        writeFile(DownloadRequest::partialPathFor("ACME", ClientFiles::FileType::ProductImage, "e.png"),
+            contentOf("e.png").substr(0, 7));
 
         auto message = std::make_shared<RequestDownload>();
         message->fileNameList = names;
-        message->imgType = 1;
+        message->imgType = ClientFiles::FileType::ProductImage;
         message->progressType = ProgressType::Overall;
         message->setReceiveDelegete(receiver);
         model->sendRequest(message);

@@ -8,6 +8,7 @@
 // delegates (the welcome screen's and the synchronisation screen's).
 
 #include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
+#include "Database/ClientFiles.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/ProtocolServices.h"
 #include "Network/Protocol/SessionServices.h"
@@ -38,9 +39,12 @@ public:
 class RecordingSyncDelegate : public SyncModelDelegate {
 public:
     void breakSync(const std::string& message) override { events.push_back("break:" + message); }
-    void downloadimageFinished(int kind) override { events.push_back("nothing:" + std::to_string(kind)); }
+    void downloadimageFinished(ClientFiles::FileType kind) override
+    {
+        events.push_back("nothing:" + std::to_string(ClientFiles::fileTypeCode(kind)));
+    }
     void finishedSync() override { events.push_back("finished"); }
-    void setProgressImageTypeRemainTime(float progress, int kind, int seconds) override
+    void setProgressImageTypeRemainTime(float progress, ClientFiles::FileType kind, int seconds) override
     {
         progress_.push_back({ progress, kind, seconds });
     }
@@ -48,7 +52,7 @@ public:
     bool has(const std::string& event) const;
     struct Progress {
         float value;
-        int kind;
+        ClientFiles::FileType kind;
         int seconds;
     };
     std::vector<std::string> events;

@@ -1,6 +1,7 @@
 #include "Database/SharedNames.h"
 #include "ProtocolRoad.h"
 
+#include "Database/ClientFiles.h"
 #include "Network/Protocol/LoginMode.h"
 #include "Network/Protocol/MsgRequest.h"
 #include "Network/Protocol/SessionCommands.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-std::shared_ptr<RequestDownload> downloadOf(std::vector<std::string> names, int type, ProgressType progressType,
-    const std::shared_ptr<NetworkRecDelegate>& receiver)
+std::shared_ptr<RequestDownload> downloadOf(std::vector<std::string> names, ClientFiles::FileType type,
+    ProgressType progressType, const std::shared_ptr<NetworkRecDelegate>& receiver)
 {
     auto message = std::make_shared<RequestDownload>();
     message->fileNameList = std::move(names);
@@ -267,7 +268,8 @@ TEST_F(ProtocolRoad, DownloadMessageFetchesEachNameUnderItsOwnTag)
 {
     server.addFile("ACME", "library/pdf", "guide.pdf", "0123456789");
     server.addFile("ACME", "library/pdf", "price list.pdf", "prices");
-    auto message = downloadOf({ "guide.pdf", "price list.pdf", "gone.pdf" }, 5, ProgressType::Percentages, receiver);
+    auto message = downloadOf(
+        { "guide.pdf", "price list.pdf", "gone.pdf" }, ClientFiles::FileType::Pdf, ProgressType::Percentages, receiver);
     EXPECT_EQ(model->sendRequest(message), message->downloadId);
     ASSERT_TRUE(waitForReplies(3));
 
@@ -277,7 +279,7 @@ TEST_F(ProtocolRoad, DownloadMessageFetchesEachNameUnderItsOwnTag)
         ASSERT_TRUE(download);
         EXPECT_EQ(download->downloadId, message->downloadId);
         EXPECT_EQ(download->fileId, 42);
-        EXPECT_EQ(download->type, 5);
+        EXPECT_EQ(download->type, ClientFiles::FileType::Pdf);
         EXPECT_EQ(download->cmdCode, CommandCode::Download);
         tags.insert(download->requestCode);
     }
@@ -323,7 +325,7 @@ TEST_F(ProtocolRoad, DownloadLandsOnlyOnAGoodStatusAndOtherwiseLeavesTheDestinat
         server.setFileStatus(c.name, c.status);
         const std::string destination = documentsFile(std::string("acme/ProductImages/") + c.name);
         writeFile(destination, "old bytes");
-        model->sendRequest(downloadOf({ c.name }, 1, ProgressType::None, receiver));
+        model->sendRequest(downloadOf({ c.name }, ClientFiles::FileType::ProductImage, ProgressType::None, receiver));
         ASSERT_TRUE(waitForReplies(1));
         EXPECT_EQ(receiver->replies[0]->status, c.replyStatus);
         EXPECT_EQ(receiver->replies[0]->httpRsp != 0, std::string(c.replyStatus) == "999");
@@ -336,8 +338,8 @@ TEST_F(ProtocolRoad, DownloadLandsOnlyOnAGoodStatusAndOtherwiseLeavesTheDestinat
             EXPECT_EQ(server.receivedFor("file").size(), c.tries);
         }
         // Nothing of an answer that was not the file is kept to resume from.
-        EXPECT_FALSE(
-            NSFileManager::defaultManager().fileExistsAtPath(DownloadRequest::partialPathFor("ACME", 1, c.name)));
+        EXPECT_FALSE(NSFileManager::defaultManager().fileExistsAtPath(
+            DownloadRequest::partialPathFor("ACME", ClientFiles::FileType::ProductImage, c.name)));
     }
 }
 
@@ -365,7 +367,7 @@ TEST_F(ProtocolRoad, ACutDownloadNeverLeavesAHalfFileInPlace)
         const std::string destination = documentsFile(std::string("acme/ProductImages/") + c.name);
         if (c.before)
             writeFile(destination, *c.before);
-        model->sendRequest(downloadOf({ c.name }, 1, c.progressType, receiver));
+        model->sendRequest(downloadOf({ c.name }, ClientFiles::FileType::ProductImage, c.progressType, receiver));
         ASSERT_TRUE(waitForReplies(1));
         drainMainRunLoop();
         auto reply = downloadReply(receiver->replies, c.name);
@@ -388,12 +390,13 @@ TEST_F(ProtocolRoad, ACutDownloadNeverLeavesAHalfFileInPlace)
         // The server mended: the next download lands the whole file.
         receiver->replies.clear();
         server.setFileFault(c.name, FakeCompanyServer::Fault::None);
-        model->sendRequest(downloadOf({ c.name }, 1, c.progressType, receiver));
+        model->sendRequest(downloadOf({ c.name }, ClientFiles::FileType::ProductImage, c.progressType, receiver));
         ASSERT_TRUE(waitForReplies(1));
         drainMainRunLoop();
         EXPECT_EQ(downloadReply(receiver->replies, c.name)->status, "200");
         EXPECT_EQ(readFile(destination), whole);
-        EXPECT_FALSE(files.fileExistsAtPath(DownloadRequest::partialPathFor("ACME", 1, c.name)));
+        EXPECT_FALSE(files.fileExistsAtPath(
+            DownloadRequest::partialPathFor("ACME", ClientFiles::FileType::ProductImage, c.name)));
     }
 }
 
@@ -412,9 +415,10 @@ TEST_F(ProtocolRoad, ResumeAsksForTheRestAndARefusedRangeStartsAfresh)
         SCOPED_TRACE(c.partial);
         receiver->replies.clear();
         server.clearReceived();
-        const std::string partial = DownloadRequest::partialPathFor("ACME", 5, "guide.pdf");
+        const std::string partial = DownloadRequest::partialPathFor("ACME", ClientFiles::FileType::Pdf, "guide.pdf");
         writeFile(partial, c.partial);
-        model->sendRequest(downloadOf({ "guide.pdf" }, 5, ProgressType::Percentages, receiver));
+        model->sendRequest(
+            downloadOf({ "guide.pdf" }, ClientFiles::FileType::Pdf, ProgressType::Percentages, receiver));
         ASSERT_TRUE(waitForReplies(1));
         EXPECT_EQ(receiver->replies[0]->status, "200");
         EXPECT_EQ(readFile(documentsFile("acme/Pdf/guide.pdf")), "0123456789");
@@ -430,19 +434,19 @@ TEST_F(ProtocolRoad, PartialFilesAreKeptApartByClientAndType)
 {
     server.addFile("ACME", "library/pdf", "guide.pdf", "0123456789");
     // Another client's partial file of the same name, and one of another type.
-    writeFile(DownloadRequest::partialPathFor("OTHER", 5, "guide.pdf"), "xxxxx");
-    writeFile(DownloadRequest::partialPathFor("ACME", 1, "guide.pdf"), "yyyyy");
-    model->sendRequest(downloadOf({ "guide.pdf" }, 5, ProgressType::Percentages, receiver));
+    writeFile(DownloadRequest::partialPathFor("OTHER", ClientFiles::FileType::Pdf, "guide.pdf"), "xxxxx");
+    writeFile(DownloadRequest::partialPathFor("ACME", ClientFiles::FileType::ProductImage, "guide.pdf"), "yyyyy");
+    model->sendRequest(downloadOf({ "guide.pdf" }, ClientFiles::FileType::Pdf, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(1));
     EXPECT_EQ(server.receivedFor("file").at(0).range, "");
     EXPECT_EQ(readFile(documentsFile("acme/Pdf/guide.pdf")), "0123456789");
-    EXPECT_EQ(readFile(DownloadRequest::partialPathFor("OTHER", 5, "guide.pdf")), "xxxxx");
+    EXPECT_EQ(readFile(DownloadRequest::partialPathFor("OTHER", ClientFiles::FileType::Pdf, "guide.pdf")), "xxxxx");
 }
 
 TEST_F(ProtocolRoad, UnsafeNamesAreAnsweredAsMissingWithoutATransfer)
 {
-    auto message = downloadOf(
-        { "", ".", "..", "../escape.png", "a\\b.png", std::string("a\0b", 3) }, 1, ProgressType::None, receiver);
+    auto message = downloadOf({ "", ".", "..", "../escape.png", "a\\b.png", std::string("a\0b", 3) },
+        ClientFiles::FileType::ProductImage, ProgressType::None, receiver);
     model->sendRequest(message);
     ASSERT_TRUE(waitForReplies(6));
     for (const auto& reply : receiver->replies)
@@ -452,7 +456,7 @@ TEST_F(ProtocolRoad, UnsafeNamesAreAnsweredAsMissingWithoutATransfer)
     receiver->replies.clear();
     LoginMode::sharedInstance()->setClientID(std::string(".."));
     server.addFile("..", "product", "chair.png", "bytes");
-    model->sendRequest(downloadOf({ "chair.png" }, 1, ProgressType::None, receiver));
+    model->sendRequest(downloadOf({ "chair.png" }, ClientFiles::FileType::ProductImage, ProgressType::None, receiver));
     ASSERT_TRUE(waitForReplies(1));
     EXPECT_EQ(receiver->replies[0]->status, "404");
     EXPECT_TRUE(server.receivedFor("file").empty());
@@ -465,7 +469,7 @@ TEST_F(ProtocolRoad, PercentagesOnlyFromAKnownLength)
     std::string big(300 * 1024, 'x');
     server.addFile("ACME", "library/pdf", "known.pdf", big);
     server.addFile("ACME", "library/pdf", "unknown.pdf", big);
-    model->sendRequest(downloadOf({ "known.pdf" }, 5, ProgressType::Percentages, receiver));
+    model->sendRequest(downloadOf({ "known.pdf" }, ClientFiles::FileType::Pdf, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(1));
     ASSERT_FALSE(receiver->percents.empty());
     float previous = 0;
@@ -480,7 +484,7 @@ TEST_F(ProtocolRoad, PercentagesOnlyFromAKnownLength)
 
     receiver->percents.clear();
     server.setChunkedFiles(true);
-    model->sendRequest(downloadOf({ "unknown.pdf" }, 5, ProgressType::Percentages, receiver));
+    model->sendRequest(downloadOf({ "unknown.pdf" }, ClientFiles::FileType::Pdf, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(2));
     EXPECT_EQ(receiver->replies[1]->status, "200");
     EXPECT_TRUE(receiver->percents.empty());
@@ -492,8 +496,8 @@ TEST_F(ProtocolRoad, ABatchReportsItsEndHoweverItsDownloadsEnd)
     server.addFile("ACME", "product", "a.png", "a");
     server.addFile("ACME", "product", "slow.png", "s");
     server.setFileFault("slow.png", FakeCompanyServer::Fault::Stall);
-    model->sendRequest(
-        downloadOf({ "a.png", "missing.png", "../bad.png", "slow.png" }, 1, ProgressType::Overall, receiver));
+    model->sendRequest(downloadOf({ "a.png", "missing.png", "../bad.png", "slow.png" },
+        ClientFiles::FileType::ProductImage, ProgressType::Overall, receiver));
     ASSERT_TRUE(waitForReplies(3));
     EXPECT_TRUE(receiver->progress.empty() || receiver->progress.back() < 1.0f);
     // Cancelling the last one by name ends the batch without a reply for it.
@@ -517,8 +521,10 @@ TEST_F(ProtocolRoad, LostNetworkCancelsOnlyTheBatchDownloads)
     server.setFileFault("batch.png", FakeCompanyServer::Fault::Stall);
     // The single download is answered after a while, unless it is cancelled.
     server.setFileFault("single.png", FakeCompanyServer::Fault::Stall, 5);
-    model->sendRequest(downloadOf({ "batch.png" }, 1, ProgressType::Overall, receiver));
-    model->sendRequest(downloadOf({ "single.png" }, 1, ProgressType::Percentages, receiver));
+    model->sendRequest(
+        downloadOf({ "batch.png" }, ClientFiles::FileType::ProductImage, ProgressType::Overall, receiver));
+    model->sendRequest(
+        downloadOf({ "single.png" }, ClientFiles::FileType::ProductImage, ProgressType::Percentages, receiver));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 2; }));
     NSNotificationCenter::defaultCenter().postNotificationName(kNetUnconnectNotification);
     ASSERT_TRUE(waitForReplies(1));
@@ -545,7 +551,7 @@ TEST_F(ProtocolRoad, LostNetworkAnswersEveryBatchDownloadOnceRunningOrWaiting)
         server.addFile("ACME", "product", name, "b");
         server.setFileFault(name, FakeCompanyServer::Fault::Stall);
     }
-    model->sendRequest(downloadOf(names, 1, ProgressType::Overall, receiver));
+    model->sendRequest(downloadOf(names, ClientFiles::FileType::ProductImage, ProgressType::Overall, receiver));
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 3; }));
     NSNotificationCenter::defaultCenter().postNotificationName(kNetUnconnectNotification);
     ASSERT_TRUE(waitForReplies(names.size()));
@@ -591,7 +597,8 @@ TEST_F(ProtocolRoad, CancelledRequestsAreNeverRetried)
     auto message = std::make_shared<RequestGetUserinfo>();
     message->setReceiveDelegete(receiver);
     model->sendRequest(message);
-    model->sendRequest(downloadOf({ "slow.png" }, 1, ProgressType::Percentages, receiver));
+    model->sendRequest(
+        downloadOf({ "slow.png" }, ClientFiles::FileType::ProductImage, ProgressType::Percentages, receiver));
     // Cancelled while under way: the message has started, the download has reached the server.
     ASSERT_TRUE(pumpMainRunLoopUntil([&] {
         auto messages = transport->messageQueue().operations();
@@ -655,8 +662,9 @@ TEST_F(ProtocolRoad, CancellingByDownloadIdStopsEveryFileOfThatMessageQuietly)
     }
     // The other message's file is answered after a while.
     server.setFileFault("s3.png", FakeCompanyServer::Fault::Stall, 5);
-    auto first = downloadOf({ "s1.png", "s2.png" }, 1, ProgressType::Percentages, receiver);
-    auto second = downloadOf({ "s3.png" }, 1, ProgressType::Percentages, receiver);
+    auto first
+        = downloadOf({ "s1.png", "s2.png" }, ClientFiles::FileType::ProductImage, ProgressType::Percentages, receiver);
+    auto second = downloadOf({ "s3.png" }, ClientFiles::FileType::ProductImage, ProgressType::Percentages, receiver);
     model->sendRequest(first);
     model->sendRequest(second);
     ASSERT_TRUE(pumpMainRunLoopUntil([&] { return server.received().size() >= 3; }));
@@ -722,7 +730,8 @@ TEST_F(ProtocolRoad, FileNamesWithQueryAndFragmentMarksFetchTheirOwnFile)
     server.addFile("ACME", "library/pdf", "what", "wrong file");
     server.addFile("ACME", "library/pdf", "no#1.pdf", "number");
     server.addFile("ACME", "library/pdf", "no", "wrong file");
-    model->sendRequest(downloadOf({ "what?.pdf", "no#1.pdf" }, 5, ProgressType::Percentages, receiver));
+    model->sendRequest(
+        downloadOf({ "what?.pdf", "no#1.pdf" }, ClientFiles::FileType::Pdf, ProgressType::Percentages, receiver));
     ASSERT_TRUE(waitForReplies(2));
     EXPECT_EQ(downloadReply(receiver->replies, "what?.pdf")->status, "200");
     EXPECT_EQ(downloadReply(receiver->replies, "no#1.pdf")->status, "200");

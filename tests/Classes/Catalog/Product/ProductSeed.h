@@ -52,7 +52,10 @@ inline void price(
             productId, productId, amount, currency, discount, discounted ? 0.0 : now, discounted ? now : 0.0));
 }
 
-inline std::string imagePath(const std::string& name) { return PublicFunction::filePathWithNameFiletype(name, 1); }
+inline std::string imagePath(const std::string& name)
+{
+    return PublicFunction::filePathWithNameFiletype(name, PublicFunction::FileType::ProductImage);
+}
 
 // A PNG of one colour in the client's product-image folder.
 inline void imageFile(const std::string& name, CGSize size, const std::shared_ptr<UIColor>& color)

@@ -44,7 +44,7 @@ TEST_F(LibraryDetail, EachFileShowsItsStateOnItsBook)
     manager()->sendRequest([] {
         auto m = std::make_shared<RequestDownload>();
         m->fileId = 5;
-        m->imgType = 9;
+        m->imgType = ClientFiles::FileType::Keynote;
         m->progressType = ProgressType::Percentages;
         m->fileNameList = { "notes.key" };
         return m;
@@ -413,7 +413,7 @@ TEST_F(LibraryDetail, TheCollectionTabListsWhatIsOnTheDeviceOrComingAndHasAnEdit
     manager()->sendRequest([] {
         auto m = std::make_shared<RequestDownload>();
         m->fileId = 2;
-        m->imgType = 5;
+        m->imgType = ClientFiles::FileType::Pdf;
         m->fileNameList = { "pricelist.pdf" };
         return m;
     }());
@@ -448,7 +448,7 @@ TEST_F(LibraryDetail, TheLibraryIsLeftAsAPictureForAPerson)
 {
     auto m = std::make_shared<RequestDownload>();
     m->fileId = 2;
-    m->imgType = 5;
+    m->imgType = ClientFiles::FileType::Pdf;
     m->fileNameList = { "pricelist.pdf" };
     manager()->sendRequest(m);
     auto p = std::make_shared<DownLoadRequestInfo>();

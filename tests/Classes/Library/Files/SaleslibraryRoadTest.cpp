@@ -42,7 +42,7 @@ TEST_F(LibraryRoad, ADownloadPausedBeforeARestartResumesWithARangeAndEndsByteIde
     server.addFile("ACME", "library/pdf", "guide.pdf", bytes);
     addFiles({ { 1, "Guide", "guide.pdf" } });
     // What the earlier run left of the transfer when the user paused it.
-    const std::string partial = DownloadRequest::partialPathFor("ACME", 5, "guide.pdf");
+    const std::string partial = DownloadRequest::partialPathFor("ACME", ClientFiles::FileType::Pdf, "guide.pdf");
     NSFileManager::defaultManager().createDirectoryAtPathWithIntermediateDirectories(
         partial.substr(0, partial.rfind('/')), true);
     std::ofstream(partial, std::ios::binary) << bytes.substr(0, 70000);
