@@ -766,10 +766,12 @@ public:
     // to save when there is no such order; failed, with nothing moved, when
     // its number finds another order that shares it.
     SaveResult updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId);
-    SaveResult storeUploadAnswer(
-        const std::vector<std::string>& sentNumbers, const std::vector<std::pair<std::string, int>>& serverIds)
+    // The answer to an upload: the orders it sent (by number, or by local id
+    // for orders stored without one) marked sent, and renumbered to the server's ids.
+    SaveResult storeUploadAnswer(const std::vector<std::string>& sentNumbers,
+        const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<int>& sentIds = {})
     {
-        return m_quoteOrderModel ? m_quoteOrderModel->storeUploadAnswer(sentNumbers, serverIds)
+        return m_quoteOrderModel ? m_quoteOrderModel->storeUploadAnswer(sentNumbers, serverIds, sentIds)
                                  : SaveResult::Kind::Failed;
     }
     int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber)

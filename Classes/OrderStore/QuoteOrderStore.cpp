@@ -328,12 +328,15 @@ void QuoteOrderStore::requestUploadQuoteOrder(int orderId)
 {
     currentQuoteOrderId_ = orderId;
     auto data = DataAccessManager::sharedDataModel();
-    std::vector<std::string> numbers;
-    const Value sent = data->fetchUnsubmittedQuoteOrdersDic(orderId);
-    if (const Value* orders = sent.find("order")) {
+    SentOrders sent;
+    const Value unsent = data->fetchUnsubmittedQuoteOrdersDic(orderId);
+    if (const Value* orders = unsent.find("order")) {
         for (const Value& order : orders->arrayValue()) {
-            if (const Value* number = order.find("order_number"); number && number->isString())
-                numbers.push_back(number->stringValue());
+            const Value* number = order.find("order_number");
+            if (number && number->isString() && !number->stringValue().empty())
+                sent.numbers.push_back(number->stringValue());
+            else if (const Value* id = order.find("order_id"))
+                sent.unnumberedIds.push_back(id->intValue());
         }
     }
     auto request = std::make_shared<RequestUploadQuoteOrder>();
@@ -342,7 +345,7 @@ void QuoteOrderStore::requestUploadQuoteOrder(int orderId)
     const int rst = NetworkModel::sharedInstance()->sendRequest(request);
     NSLog("the rst is %d", rst);
     if (rst >= 0)
-        m_pendingUploads[rst] = std::move(numbers);
+        m_pendingUploads[rst] = std::move(sent);
 }
 
 void QuoteOrderStore::getLastTenOrderHistory()
@@ -441,7 +444,7 @@ void QuoteOrderStore::uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply
     // Only a reply to a request still waiting here may mark orders.
     if (pending == m_pendingUploads.end())
         return;
-    const std::vector<std::string> sent = std::move(pending->second);
+    const SentOrders sent = std::move(pending->second);
     m_pendingUploads.erase(pending);
     std::optional<std::string> status = reply.status;
     std::optional<std::string> message = reply.message;
@@ -460,7 +463,9 @@ void QuoteOrderStore::uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply
         }
         // Orders the device could not mark stay unsent, and the salesperson
         // is told so rather than that they went.
-        if (DataAccessManager::sharedDataModel()->storeUploadAnswer(sent, serverIds).failed()) {
+        if (DataAccessManager::sharedDataModel()
+                ->storeUploadAnswer(sent.numbers, serverIds, sent.unnumberedIds)
+                .failed()) {
             NSLog("storing the upload's answer failed");
             status = kNotStored;
             message = text("FAILED");

@@ -111,9 +111,14 @@ private:
     void popDelegateView();
     void reloginFinished(const NetBaseRst& reply);
 
-    // The order numbers each upload request carried, by request tag, so that a
-    // reply marks exactly what its own request sent.
-    std::map<int, std::vector<std::string>> m_pendingUploads;
+    // What each upload request carried, by request tag, so that a reply marks
+    // exactly what its own request sent: orders by their numbers, and by their
+    // ids the orders an older store keeps without a number.
+    struct SentOrders {
+        std::vector<std::string> numbers;
+        std::vector<int> unnumberedIds;
+    };
+    std::map<int, SentOrders> m_pendingUploads;
 
     bool m_isOrderOnShow = true;
     std::weak_ptr<QuoteOrderStoreDelegate> m_delegate;

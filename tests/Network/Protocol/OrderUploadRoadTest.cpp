@@ -271,3 +271,22 @@ TEST_F(OrderUploadRoad, HistoryRefreshesAnOrderSentBeforeAnUpgrade)
 }
 
 }  // namespace
+
+// An order stored without a number (a device's older store holds such
+// orders) is marked sent by its id once the server took it, and is not
+// sent again with the next upload.
+TEST_F(OrderUploadRoad, AnOrderWithoutANumberIsMarkedSentOnceTaken)
+{
+    const int id = storedOrder("", "Ann");
+    const auto uploaded = [&] {
+        return SQLDatabase::sharedDataBase()->intForQuery(
+            "select uploaded from corvelle_quote_order where order_id = ?", id);
+    };
+    server.clearReceived();
+    store->startUploadQuoteOrder(0);
+    ASSERT_TRUE(waitForUploads(1));
+    EXPECT_EQ(recorder->uploads.back(), "200");
+    EXPECT_EQ(server.receivedFor(FakeCompanyServer::kUpload).size(), 1u);
+    EXPECT_EQ(uploaded(), 1);
+    EXPECT_EQ(DataAccessManager::sharedDataModel()->fetchUnsubmittedQuoteOrdersDic(0)["order"].arrayValue().size(), 0u);
+}
