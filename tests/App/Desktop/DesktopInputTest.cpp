@@ -5,6 +5,7 @@
 // Tab on an alert and a pop-over. What the window shows is read back from the
 // display.
 
+#include "CatalogueDesk.h"
 #include "Desk.h"
 #include "OrderEditorDesk.h"
 
@@ -172,11 +173,11 @@ TEST_F(KeyboardSignInTest, TheKeyboardAloneSignsInAndFocusMovesNothingOnScreen)
 }
 
 // The catalogue of many products on the desktop, its search field and grid.
-class DesktopCatalogueTest : public CatalogTest {
+class DesktopCatalogueTest : public CatalogueDeskTest {
 protected:
     void SetUp() override
     {
-        CatalogTest::SetUp();
+        CatalogueDeskTest::SetUp();
         REQUIRE_DISPLAY_TOOLS("xdotool", "xclip");
         LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
         for (int id = 1; id <= 60; ++id) {
@@ -186,25 +187,9 @@ protected:
             addPrice(id, 10 + id);
             file(id, 0);
         }
-        showMain(UITabBarControllerExt::TabCatalog);
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        ASSERT_TRUE(navigation);
-        catalogue = std::dynamic_pointer_cast<CatalogViewController>(navigation->topViewController());
-        ASSERT_TRUE(catalogue);
-        desk = std::make_unique<Desk>(app->window());
-        ASSERT_TRUE(desk->desktop);
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        catalogue.reset();
-        CatalogTest::TearDown();
+        showCatalogue();
     }
     std::shared_ptr<UITextField> searchField() const { return catalogue->searchBar()->searchField(); }
-
-    std::shared_ptr<CatalogViewController> catalogue;
-    std::unique_ptr<Desk> desk;
 };
 
 TEST_F(DesktopCatalogueTest, TheWheelScrollsTheGridToLaterProductsAndStopsAtItsEnds)
@@ -297,6 +282,23 @@ protected:
         desk.reset();
         ScreenTest::TearDown();
     }
+    // A plain screen holding `views`, put on the desk.
+    std::shared_ptr<UIViewController> showOnDesk(const std::vector<std::shared_ptr<UIView>>& views)
+    {
+        auto root = std::make_shared<UIViewController>();
+        for (const auto& v : views)
+            root->view()->addSubview(v);
+        showRoot(root);
+        desk = std::make_unique<Desk>(window);
+        EXPECT_TRUE(desk->desktop);
+        return root;
+    }
+    // A click into `field`, which then takes the keys.
+    void clickInto(const std::shared_ptr<UITextField>& field)
+    {
+        desk->clickAt(driver->centerOf(field));
+        ASSERT_TRUE(desk->waitFor([&] { return field->isFirstResponder(); }));
+    }
     std::unique_ptr<Desk> desk;
 };
 
@@ -313,16 +315,12 @@ struct EightAtMost : UITextFieldDelegate {
 
 TEST_F(DesktopInputsTest, APasteFromAnotherProgramIsCheckedLikeTypingAndKeptToText)
 {
-    auto root = std::make_shared<UIViewController>();
     auto field = std::make_shared<UITextField>(CGRectMake(100, 100, 300, 40));
     auto limited = std::make_shared<UITextField>(CGRectMake(100, 200, 300, 40));
     auto notes = std::make_shared<UITextView>(CGRectMake(100, 300, 400, 200));
     auto checker = std::make_shared<EightAtMost>();
     limited->setDelegate(checker);
-    for (auto v : std::vector<std::shared_ptr<UIView>> { field, limited, notes })
-        root->view()->addSubview(v);
-    showRoot(root);
-    desk = std::make_unique<Desk>(window);
+    showOnDesk({ field, limited, notes });
     ASSERT_TRUE(desk->desktop);
 
     // Another program owns the clipboard: text with a line break and bytes that are no text.
@@ -381,7 +379,6 @@ TEST_F(DesktopInputsTest, TheWheelGoesToTheInnermostScrollViewThatCanMoveThatWay
         int settled = 0;
         void scrollViewDidEndDecelerating(UIScrollView&) override { ++settled; }
     };
-    auto root = std::make_shared<UIViewController>();
     auto pager = std::make_shared<UIScrollView>(CGRectMake(0, 0, 600, 400));
     pager->setContentSize(CGSizeMake(1800, 400));
     pager->setPagingEnabled(true);
@@ -390,9 +387,7 @@ TEST_F(DesktopInputsTest, TheWheelGoesToTheInnermostScrollViewThatCanMoveThatWay
     auto list = std::make_shared<UIScrollView>(CGRectMake(50, 50, 500, 300));
     list->setContentSize(CGSizeMake(500, 1000));
     pager->addSubview(list);
-    root->view()->addSubview(pager);
-    showRoot(root);
-    desk = std::make_unique<Desk>(window);
+    showOnDesk({ pager });
     ASSERT_TRUE(desk->desktop);
     const CGFloat step = static_cast<CGFloat>(UIDesktopWindow::kWheelStep);
 
@@ -440,9 +435,7 @@ TEST_F(DesktopInputsTest, EscapeClosesAnAlertAndAPopoverAsTheirCancelWould)
         bool popoverControllerShouldDismissPopover(UIPopoverController&) override { return ++asked > 0; }
         void popoverControllerDidDismissPopover(UIPopoverController&) override { ++dismissed; }
     };
-    auto root = std::make_shared<UIViewController>();
-    showRoot(root);
-    desk = std::make_unique<Desk>(window);
+    auto root = showOnDesk({});
     ASSERT_TRUE(desk->desktop);
 
     auto alertDelegate = std::make_shared<AlertDelegate>();
@@ -488,16 +481,12 @@ TEST_F(DesktopInputsTest, ReturnAndEnterPressTheDefaultButtonAndEscapeNeverDrops
         int returns = 0;
         bool textFieldShouldReturn(UITextField&) override { return ++returns > 0; }
     };
-    auto root = std::make_shared<UIViewController>();
     auto field = std::make_shared<UITextField>(CGRectMake(100, 100, 300, 40));
     auto returns = std::make_shared<Returns>();
     field->setDelegate(returns);
-    root->view()->addSubview(field);
-    showRoot(root);
-    desk = std::make_unique<Desk>(window);
+    showOnDesk({ field });
     ASSERT_TRUE(desk->desktop);
-    desk->clickAt(driver->centerOf(field));
-    ASSERT_TRUE(desk->waitFor([&] { return field->isFirstResponder(); }));
+    clickInto(field);
 
     const struct {
         const char* cancel;
@@ -532,15 +521,11 @@ TEST_F(DesktopInputsTest, ReturnAndEnterPressTheDefaultButtonAndEscapeNeverDrops
 
 TEST_F(DesktopInputsTest, CtrlWithTheArrowsMovesAndSelectsByWords)
 {
-    auto root = std::make_shared<UIViewController>();
     auto field = std::make_shared<UITextField>(CGRectMake(100, 100, 400, 40));
     field->setText("café au lait");
-    root->view()->addSubview(field);
-    showRoot(root);
-    desk = std::make_unique<Desk>(window);
+    showOnDesk({ field });
     ASSERT_TRUE(desk->desktop);
-    desk->clickAt(driver->centerOf(field));
-    ASSERT_TRUE(desk->waitFor([&] { return field->isFirstResponder(); }));
+    clickInto(field);
 
     const struct {
         std::vector<std::string> keys;

@@ -4,6 +4,7 @@
 // product screen, the order's footer and lines, and the customer card where
 // they are, and the keys typed reach the field.
 
+#include "CatalogueDesk.h"
 #include "Desk.h"
 #include "OrderEditorDesk.h"
 
@@ -41,11 +42,11 @@ CGRect onWindow(const std::shared_ptr<UIView>& view) { return view->convertRectT
 }  // namespace
 
 // A product opened from its tile in the catalogue, on the desktop.
-class DesktopProductScreenTest : public CatalogTest {
+class DesktopProductScreenTest : public CatalogueDeskTest {
 protected:
     void SetUp() override
     {
-        CatalogTest::SetUp();
+        CatalogueDeskTest::SetUp();
         REQUIRE_DISPLAY_TOOLS("xdotool");
         LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
         addProduct(1, "Oak chair", "C-1");
@@ -57,24 +58,8 @@ protected:
         panel->desc = "normal";
         ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { panel }));
         ConfigManager::sharedInstance()->setModelDescArray(std::vector<std::string>(7, "1"));
-        showMain(UITabBarControllerExt::TabCatalog);
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        ASSERT_TRUE(navigation);
-        catalogue = std::dynamic_pointer_cast<CatalogViewController>(navigation->topViewController());
-        ASSERT_TRUE(catalogue);
-        desk = std::make_unique<Desk>(app->window());
-        ASSERT_TRUE(desk->desktop);
+        showCatalogue();
     }
-    void TearDown() override
-    {
-        desk.reset();
-        catalogue.reset();
-        CatalogTest::TearDown();
-    }
-
-    std::shared_ptr<CatalogViewController> catalogue;
-    std::unique_ptr<Desk> desk;
 };
 
 TEST_F(DesktopProductScreenTest, ClickingTheQuantityMovesNothingAndTheKeysReachIt)
