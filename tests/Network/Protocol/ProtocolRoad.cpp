@@ -1,6 +1,8 @@
 #include "ProtocolRoad.h"
 
 #include "Network/Protocol/LoginMode.h"
+#include "Network/Protocol/SessionCommands.h"
+#include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "support/RequestsDrain.h"
 #include "support/ServerSettings.h"
@@ -26,6 +28,19 @@ void ProtocolRoad::TearDown()
 bool ProtocolRoad::waitForReplies(size_t count, double seconds)
 {
     return pumpMainRunLoopUntil([&] { return receiver->replies.size() >= count; }, seconds);
+}
+
+bool ProtocolRoad::signInLogged(std::vector<std::string>& logged)
+{
+    NSLogSetVerbose(true);
+    NSLogSetCapture([&](const std::string& line) { logged.push_back(line); });
+    auto message = std::make_shared<RequestLogin>();
+    message->setReceiveDelegete(receiver);
+    model->sendRequest(message);
+    const bool replied = waitForReplies(1);
+    NSLogSetCapture(nullptr);
+    NSLogSetVerbose(false);
+    return replied;
 }
 
 std::string ProtocolRoad::readFile(const std::string& path)

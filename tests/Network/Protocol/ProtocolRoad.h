@@ -47,6 +47,9 @@ protected:
 
     // Pumps the main loop until the receiver holds `count` replies.
     bool waitForReplies(size_t count, double seconds = 10);
+    // A sign-in sent with the verbose log on, its lines kept in `logged`;
+    // whether its reply came.
+    bool signInLogged(std::vector<std::string>& logged);
     std::string documentsFile(const std::string& relative) const { return home.documents() + "/" + relative; }
     static std::string readFile(const std::string& path);
     static void writeFile(const std::string& path, const std::string& bytes);

@@ -118,15 +118,7 @@ TEST_F(ProtocolRoad, MessageGoesOutAsTheEnvelopeAndItsReplyReachesTheReceiver)
 TEST_F(ProtocolRoad, TheVerboseLogHoldsBodiesWithTheirSecretsMasked)
 {
     std::vector<std::string> logged;
-    NSLogSetVerbose(true);
-    NSLogSetCapture([&](const std::string& line) { logged.push_back(line); });
-    auto message = std::make_shared<RequestLogin>();
-    message->setReceiveDelegete(receiver);
-    model->sendRequest(message);
-    const bool replied = waitForReplies(1);
-    NSLogSetCapture(nullptr);
-    NSLogSetVerbose(false);
-    ASSERT_TRUE(replied);
+    ASSERT_TRUE(signInLogged(logged));
 
     const std::string session = server.lastSessionId();
     ASSERT_FALSE(session.empty());
@@ -156,15 +148,7 @@ TEST_F(ProtocolRoad, TheVerboseLogMasksSecretsHoweverTheReplySpellsThem)
             FakeCompanyServer::kLogin, "{\"content\":" + secrets + ",\"link\":\"" + link + "\"}" + results);
         receiver->replies.clear();
         std::vector<std::string> logged;
-        NSLogSetVerbose(true);
-        NSLogSetCapture([&](const std::string& line) { logged.push_back(line); });
-        auto message = std::make_shared<RequestLogin>();
-        message->setReceiveDelegete(receiver);
-        model->sendRequest(message);
-        const bool replied = waitForReplies(1);
-        NSLogSetCapture(nullptr);
-        NSLogSetVerbose(false);
-        ASSERT_TRUE(replied);
+        ASSERT_TRUE(signInLogged(logged));
         // The reply was read as the sign-in's, secrets and all.
         auto reply = std::dynamic_pointer_cast<LoginRst>(receiver->replies[0]);
         ASSERT_TRUE(reply);
