@@ -4,6 +4,7 @@
 #include "PrivateBus.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -94,3 +95,17 @@ bool runOnVirtualDisplay(const std::vector<std::string>& argv, std::string* outp
 // the engine's own objects held only there are named in the suppressions.
 // (This file is linked only into the test programs that start the display.)
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
+void startVirtualDisplayInLeavingChild()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2)
+            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    std::string reason;
+    if (!startVirtualDisplay(reason)) {
+        std::fprintf(stderr, "no display: %s\n", reason.c_str());
+        _exit(1);
+    }
+}

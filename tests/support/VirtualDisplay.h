@@ -16,6 +16,12 @@
 // True when the display runs; otherwise `reason` says why.
 bool startVirtualDisplay(std::string& reason);
 
+// For a death test's child that leaves with _exit: the display's helpers
+// outlive it, so first every descriptor it holds past the standard three is
+// kept from them (the parent waits for its pipes to close); exits 1, with
+// the reason on the error stream, when no display starts.
+void startVirtualDisplayInLeavingChild();
+
 // For a test's SetUp: starts the display or fails/skips the test as above.
 #define REQUIRE_WEB_ENGINE_DISPLAY()                                                                                   \
     do {                                                                                                               \

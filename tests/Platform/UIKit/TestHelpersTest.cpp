@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,18 +58,7 @@ const char* const kHelpers[] = { "Xvfb", "dbus-daemon" };
 // child does, without its destructors.
 [[noreturn]] void startTheDisplayAndLeave(const std::string& record)
 {
-    // As the web cache's test does: the helpers hold none of the pipes the
-    // parent waits on, so that it sees this process end at once.
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        int fd = std::atoi(entry.path().filename().c_str());
-        if (fd > 2)
-            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    }
-    std::string reason;
-    if (!startVirtualDisplay(reason)) {
-        std::fprintf(stderr, "no display: %s\n", reason.c_str());
-        _exit(1);
-    }
+    startVirtualDisplayInLeavingChild();
     std::ofstream out(record);
     for (const char* program : kHelpers)
         for (pid_t pid : childrenRunning(program))

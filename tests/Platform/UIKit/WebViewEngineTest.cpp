@@ -12,7 +12,6 @@
 #include "Platform/UIKit/WebEnginePage.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -500,18 +499,7 @@ std::vector<std::string> filesUnder(const std::string& folder)
 // Exits 0 when all held; what went wrong goes to the error stream.
 [[noreturn]] void cacheKeptInTheHome()
 {
-    // The helpers the engine starts (a session bus, the display) outlive this
-    // process; they must not hold the pipe the parent waits to see closed.
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        int fd = std::atoi(entry.path().filename().c_str());
-        if (fd > 2)
-            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    }
-    std::string reason;
-    if (!startVirtualDisplay(reason)) {
-        std::fprintf(stderr, "no display: %s\n", reason.c_str());
-        _exit(1);
-    }
+    startVirtualDisplayInLeavingChild();
     TemporaryHome home;
     std::string userCache = home.scratch() + "/user-cache";
     setenv("XDG_CACHE_HOME", userCache.c_str(), 1);
