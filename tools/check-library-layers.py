@@ -5,11 +5,19 @@
 
 The include check (tools/check-includes.py) sees what a file includes; it cannot see a call made
 through a declaration written by hand, or one the linker lets pass because a higher layer already
-pulled the object in. This check reads the static libraries themselves (with nm): for each layer's
-library, every symbol it leaves undefined and some library of ours defines must be defined in that
-library or in a layer it builds on, by the order of tools/check-includes.py (Platform's inner order
-included). Symbols no library of ours defines (the C++ and system libraries') are not ours to check.
-Prints each offending library, symbol and the library that defines it.
+pulled the object in. This check reads the built libraries themselves with nm (the static ones, and
+the web engine's module, which the web view loads at run time): for each layer's library, every
+symbol it leaves undefined and some library of ours defines must be defined in that library or in a
+layer it builds on, by the order of tools/check-includes.py (Platform's inner order included). The
+composition root's library (libCorvelleApp.a) is read too: it may use every layer, and no layer may
+use it. Symbols no library of ours defines (the C++ and system libraries') are not ours to check.
+Prints each offending library, symbol and the library that defines it, and fails when a layer's
+library is missing from the build (naming each one), since an unread library hides its calls.
+
+What it cannot see: a call through a pointer or a slot filled at run time (the service slots are
+meant for that); code a header defines inline or as a template, which every user compiles into its
+own objects as a weak copy, so it belongs to no one layer; and the programs, tests, benchmarks and
+fuzz targets, which are not layers and may use anything.
 """
 
 import importlib.util
@@ -28,11 +36,13 @@ def load_layers():
 
 
 def archive_name(layer):
-    """The static library cmake/Subsystems.cmake and Platform/CMakeLists.txt make of a layer."""
+    """The library cmake/Subsystems.cmake and Platform/CMakeLists.txt make of a layer."""
+    if layer == "Platform/WebEngine":
+        return "corvelle-web-engine.so"  # a module the web view loads at run time, not linked in
     if layer.startswith("Platform/"):
         return "libPlatform" + layer.split("/", 1)[1] + ".a"
     if layer == "App":
-        return None  # the programs, which may use every layer
+        return "libCorvelleApp.a"  # the composition root, which may use every layer
     return "libCorvelle" + layer.rsplit("/", 1)[-1] + ".a"
 
 
@@ -41,21 +51,25 @@ def find_archives(build):
     for folder, dirs, files in os.walk(build):
         dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "_deps")]
         for file in files:
-            if file.endswith(".a"):
+            if file.endswith(".a") or file.endswith(".so"):
                 found.setdefault(file, os.path.join(folder, file))
     return found
 
 
 def symbols(archive):
     """(defined, undefined) names of an archive, C++ names left mangled so overloads stay apart."""
-    out = subprocess.run(["nm", "--defined-only", "-g", "-P", archive], capture_output=True, text=True, check=True)
+    # A shared module's calls out are in its dynamic symbol table.
+    dynamic = ["-D"] if archive.endswith(".so") else []
+    out = subprocess.run(["nm", *dynamic, "--defined-only", "-g", "-P", archive], capture_output=True, text=True,
+                         check=True)
     defined = set()
     for line in out.stdout.splitlines():
         parts = line.split()
         # "archive[member]:" headers have one field; symbols have a name, a type and a value.
         if len(parts) >= 2 and not parts[0].endswith(":"):
             defined.add(parts[0])
-    out = subprocess.run(["nm", "--undefined-only", "-g", "-P", archive], capture_output=True, text=True, check=True)
+    out = subprocess.run(["nm", *dynamic, "--undefined-only", "-g", "-P", archive], capture_output=True, text=True,
+                         check=True)
     undefined = set()
     for line in out.stdout.splitlines():
         parts = line.split()
@@ -72,12 +86,16 @@ def main():
     layers, allowed = load_layers()
     archives = find_archives(build)
     present = {}
+    missing = []
     for layer, _, _ in layers:
         name = archive_name(layer)
-        if name and name in archives:
+        if name in archives:
             present[layer] = archives[name]
-    if not present:
-        print(f"check-library-layers: no library of ours under {build}; build first", file=sys.stderr)
+        else:
+            missing.append(f"{layer} ({name})")
+    if missing:
+        print(f"check-library-layers: under {build} no library for " + ", ".join(missing)
+              + "; build them first", file=sys.stderr)
         return 2
     tables = {layer: symbols(path) for layer, path in present.items()}
     definers = {}
