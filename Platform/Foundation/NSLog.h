@@ -36,9 +36,13 @@ void NSLogWriteLine(const std::string& message);
 // moved to the same name with ".1" (replacing the one before) and a new one
 // begun, so the log never holds much more than twice that. A file that
 // cannot be moved is kept and appended to (the log says so once), and the
-// move is tried again each time it has grown by `maxBytes`. False, with the
-// reason in `error`, when the file cannot be opened; the log then stays where
-// it was.
+// move is tried again each time it has grown by `maxBytes`. The log goes on
+// in the open file only while its path still names it: a file removed or
+// replaced is begun again at the path (the folder made again if need be),
+// and while nothing can be opened there (a folder or a link in its place)
+// the lines go to standard error, which is told so once; what is in the
+// path's place is never moved aside. False, with the reason in `error`, when
+// the file cannot be opened; the log then stays where it was.
 bool NSLogOpenFile(
     const std::string& folder, const std::string& name, size_t maxBytes = 4u << 20, std::string* error = nullptr);
 // Back to standard error alone.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -166,6 +167,109 @@ TEST_F(LogFile, AFileThatCannotBeMovedAsideKeepsEveryLineAndIsMovedOnceItCanBe)
     EXPECT_GE(fs::file_size(file + ".1"), grown);
     EXPECT_EQ(lines(file).size(), 1u);
     EXPECT_EQ(mode(file), 0600u);
+}
+
+// A log file removed while the application runs (by hand, or with its
+// folder) is begun again at its path: the lines after it are not appended to
+// a file nobody can reach any more.
+TEST_F(LogFile, AFileRemovedWhileLoggingIsBegunAgainAtItsPath)
+{
+    const std::string file = folder + "/app.log";
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", 1 << 20));
+    NSLog("before the removal");
+    const struct {
+        const char* what;
+        std::function<void()> remove;
+    } cases[] = {
+        { "the file", [&] { fs::remove(file); } },
+        { "its folder", [&] { fs::remove_all(folder); } },
+        { "the file, moved away", [&] { fs::rename(file, root + "/elsewhere.log"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.remove();
+        for (int i = 0; i < 950; ++i)
+            NSLog("line %03d after", i);
+        auto found = lines(file);
+        ASSERT_EQ(found.size(), 951u);
+        EXPECT_NE(found[0].find("the log file " + file + " was removed or replaced: a new one is begun here"),
+            std::string::npos)
+            << found[0];
+        for (int i = 0; i < 950; ++i)
+            EXPECT_NE(found[size_t(i) + 1].find(stringWithFormat("] line %03d after", i)), std::string::npos)
+                << found[size_t(i) + 1];
+        EXPECT_EQ(mode(file), 0600u);
+        EXPECT_EQ(mode(folder), 0700u);
+    }
+    EXPECT_EQ(lines(root + "/elsewhere.log").size(), 951u) << "the moved file took no later line";
+}
+
+// Something the log did not make in its file's place (a folder, a link) is
+// left as it is, never moved aside nor written through; the lines go to the
+// terminal meanwhile, and once the place is free a new file tells how many.
+TEST_F(LogFile, AFolderOrLinkInTheFilesPlaceLosesNoLineAndIsNeverMovedAside)
+{
+    const size_t bound = 2000;
+    const std::string file = folder + "/app.log";
+    const std::string target = root + "/target.txt";
+    const struct {
+        const char* what;
+        std::function<void()> put;
+        std::function<void()> check;
+    } cases[] = {
+        { "a folder",
+            [&] {
+                fs::create_directories(file + "/inside");
+                std::ofstream(file + "/inside/kept.txt") << "not the log's\n";
+            },
+            [&] {
+                EXPECT_TRUE(fs::is_directory(file));
+                EXPECT_EQ(read(file + "/inside/kept.txt"), "not the log's\n");
+            } },
+        { "a link",
+            [&] {
+                std::ofstream(target) << "not the log's\n";
+                fs::create_symlink(target, file);
+            },
+            [&] {
+                EXPECT_TRUE(fs::is_symlink(file));
+                EXPECT_EQ(read(target), "not the log's\n");
+            } },
+    };
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", bound));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NSLog("before %@", std::string(c.what));
+        fs::remove(file);
+        fs::remove(file + ".1");
+        c.put();
+        // Past the bound many times over: nothing is moved aside.
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 200; ++i)
+            NSLog("line %03d %@", i, std::string(40, 'x'));
+        const std::string terminal = testing::internal::GetCapturedStderr();
+        c.check();
+        EXPECT_FALSE(fs::exists(file + ".1")) << "nothing was moved aside";
+        const std::string told = "the log cannot be written to " + file;
+        size_t at = terminal.find(told);
+        ASSERT_NE(at, std::string::npos) << terminal;
+        EXPECT_EQ(terminal.find("cannot be written", at + told.size()), std::string::npos) << "said once";
+        for (int i = 0; i < 200; ++i) {
+            at = terminal.find(stringWithFormat("] line %03d ", i), at);
+            ASSERT_NE(at, std::string::npos) << "line " << i << " lost";
+        }
+
+        // Once the place is free, the log is a file there again.
+        fs::remove_all(file);
+        NSLog("after %@", std::string(c.what));
+        auto found = lines(file);
+        ASSERT_EQ(found.size(), 2u);
+        EXPECT_NE(found[0].find("could not be written: a new one is begun here; 200 lines went to the terminal"),
+            std::string::npos)
+            << found[0];
+        EXPECT_NE(found[1].find("] after "), std::string::npos) << found[1];
+        EXPECT_EQ(mode(file), 0600u);
+    }
 }
 
 TEST_F(LogFile, AFileThatCannotBeOpenedLeavesTheLogOnTheTerminal)
