@@ -10,22 +10,27 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-LoopbackListener::LoopbackListener(Handler handler)
+LoopbackListener::LoopbackListener(Handler handler, Family family)
     : m_handler(std::move(handler))
 {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool v6 = family == Family::IPv6;
+    m_listen = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
+    sockaddr_in6 address6 {};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    auto* bound = v6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address);
+    socklen_t length = v6 ? sizeof address6 : sizeof address;
     if (m_listen < 0 || ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
-        || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 128) != 0
-        || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        || ::bind(m_listen, bound, length) != 0 || ::listen(m_listen, 128) != 0
+        || ::getsockname(m_listen, bound, &length) != 0) {
         ADD_FAILURE() << "cannot listen on the loopback: " << std::strerror(errno);
         return;
     }
-    m_port = ntohs(address.sin_port);
+    m_port = ntohs(v6 ? address6.sin6_port : address.sin_port);
     m_acceptThread = std::thread([this] { acceptLoop(); });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The accept loop under the raw test servers: a listening socket on 127.0.0.1
-// (a free port) and a thread that accepts connections and serves each with the
-// handler on a thread of its own. When the handler returns, the connection's
+// or ::1 (a free port) and a thread that accepts connections and serves each
+// with the handler on a thread of its own. When the handler returns, the connection's
 // sending side is shut and what the client still sends is read and dropped
 // until it closes, so the client can read everything written before the socket
 // goes.
@@ -27,7 +27,10 @@ public:
     // connections from 1.
     using Handler = std::function<void(int fd, int connection)>;
 
-    explicit LoopbackListener(Handler handler);
+    // The loopback of either family: 127.0.0.1 or ::1.
+    enum class Family { IPv4, IPv6 };
+
+    explicit LoopbackListener(Handler handler, Family family = Family::IPv4);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

@@ -213,9 +213,11 @@ TlsTestServer::TlsTestServer(int backendPort, Options options)
         // The server offers whatever certificate the test gives it, weak keys
         // too: judging them is the client's part.
         SSL_CTX_set_security_level(context, 0);
-        SSL_CTX_use_certificate(context, certificates.serverCertificate(options.certificate));
-        SSL_CTX_use_PrivateKey(context, certificates.serverKey(options.certificate));
-        for (X509* authority : certificates.serverChain(options.certificate))
+        bool own = options.ownCertificate;
+        SSL_CTX_use_certificate(
+            context, own ? options.ownCertificate : certificates.serverCertificate(options.certificate));
+        SSL_CTX_use_PrivateKey(context, own ? options.ownKey : certificates.serverKey(options.certificate));
+        for (X509* authority : own ? options.ownChain : certificates.serverChain(options.certificate))
             SSL_CTX_add1_chain_cert(context, authority);
         if (options.requireClientCertificate) {
             X509_STORE_add_cert(SSL_CTX_get_cert_store(context), certificates.authority());

@@ -80,6 +80,10 @@ public:
     struct Options {
         TestCertificates::Server certificate = TestCertificates::Server::Trusted;
         bool requireClientCertificate = false;
+        // A certificate the test made, served with its key and chain in place of `certificate`.
+        x509_st* ownCertificate = nullptr;
+        evp_pkey_st* ownKey = nullptr;
+        std::vector<x509_st*> ownChain {};
     };
     // Relays to the plain server on 127.0.0.1:`backendPort`.
     TlsTestServer(int backendPort, Options options);
