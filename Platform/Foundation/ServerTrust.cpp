@@ -5,16 +5,19 @@
 #include <memory>
 #include <mutex>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
 namespace {
 
-// The strength asked of keys and signatures (RSA keys of 2048 bits or more),
-// the system library's default for TLS, named here so that it does not hang on
-// the machine's configuration.
+// The strength asked of keys and signatures, the system library's default for
+// TLS, named here so that it does not hang on the machine's configuration.
 constexpr int kSecurityLevel = 2;
+// The level rounds a key's strength, and lets RSA keys some bits short of
+// 2048 pass: their size is checked as well, exactly.
+constexpr int kLeastRSABits = 2048;
 
 struct Roots {
     std::string key;
@@ -74,6 +77,24 @@ int relaxedWhereAllowed(int preverified, X509_STORE_CTX* context)
 }
 
 ServerTrustVerdict refusal(int error, std::string reason) { return { error, std::move(reason) }; }
+
+ServerTrustVerdict refusal(int error) { return refusal(error, X509_verify_cert_error_string(error)); }
+
+// The depth of the first certificate in the verified chain, the root's
+// included, whose key is RSA too short (or cannot be read); -1 when none is.
+int depthOfShortRSAKey(X509_STORE_CTX* context)
+{
+    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(context);
+    for (int depth = 0; depth < sk_X509_num(chain); ++depth) {
+        EVP_PKEY* key = X509_get0_pubkey(sk_X509_value(chain, depth));
+        if (!key)
+            return depth;
+        int type = EVP_PKEY_get_base_id(key);
+        if ((type == EVP_PKEY_RSA || type == EVP_PKEY_RSA_PSS) && EVP_PKEY_get_bits(key) < kLeastRSABits)
+            return depth;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -138,11 +159,14 @@ ServerTrustVerdict evaluate(
     int verified = X509_verify_cert(context.get());
     int error = verified == 1 ? X509_V_OK : X509_STORE_CTX_get_error(context.get());
     ERR_clear_error();
-    if (verified == 1)
+    if (verified == 1) {
+        if (int depth = depthOfShortRSAKey(context.get()); depth >= 0)
+            return refusal(depth == 0 ? X509_V_ERR_EE_KEY_TOO_SMALL : X509_V_ERR_CA_KEY_TOO_SMALL);
         return {};
+    }
     if (error == X509_V_OK)
         error = X509_V_ERR_UNSPECIFIED;
-    return refusal(error, X509_verify_cert_error_string(error));
+    return refusal(error);
 }
 
 ServerTrustVerdict evaluate(

@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "support/CertificateMaker.h"
 #include "support/HttpTestServer.h"
 #include "support/TemporaryHome.h"
 #include "support/TlsTestServer.h"
@@ -371,8 +372,9 @@ bool theHTTPEngineTakes(const std::string& url, std::string& refusal)
 // The pages trust what the HTTP engine trusts, and nothing more: the
 // system's store and the authorities in the file SSL_CERT_FILE names, which
 // vouch only for a sound certificate issued to a server for the host itself,
-// through a chain that leads to a root of theirs. Both engines go to the same
-// servers with the same file, and give the same verdict.
+// through a chain that leads to a root of theirs, with no RSA key under 2048
+// bits. Both engines go to the same servers with the same file, and give the
+// same verdict.
 TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
 {
     HttpTestServer plain;
@@ -383,11 +385,26 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
     using Server = TestCertificates::Server;
     const std::string authority = TestCertificates::shared().authorityFile();
     const std::string intermediate = TestCertificates::shared().intermediateFile();
+    // Certificates of the test's own, under another root.
+    CertificateMaker maker;
+    const std::string root = maker.rootFile();
+    const std::string local = "IP:127.0.0.1,DNS:localhost";
+    auto made = [&](CertificateMaker::Description description, const CertificateMaker::Made* issuer = nullptr) {
+        return &maker.make(description, issuer);
+    };
+    auto rsa = [&](int bits, bool isAuthority = false) {
+        CertificateMaker::Description description { isAuthority ? "RSA Intermediate" : "RSA Server",
+            isAuthority ? "" : local };
+        description.rsaBits = bits;
+        description.authority = isAuthority;
+        return description;
+    };
     struct Case {
         const char* name;
         std::string certificateFile;
         Server certificate;
         bool trusted;
+        const CertificateMaker::Made* own = nullptr;  // served in place of `certificate`
     };
     // Refusals first: once trusted, a certificate stays trusted for its host.
     const Case cases[] = {
@@ -400,14 +417,25 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         { "a weak key", authority, Server::WeakKey, false },
         { "an intermediate with a weak key", authority, Server::ThroughWeakIntermediate, false },
         { "the file holds the intermediate and no root", intermediate, Server::ThroughIntermediate, false },
+        { "an RSA key of 1963 bits", root, {}, false, made(rsa(1963)) },
+        { "an RSA key of 2047 bits", root, {}, false, made(rsa(2047)) },
+        { "an intermediate's RSA key of 1963 bits", root, {}, false, made({ "Server", local }, made(rsa(1963, true))) },
+        { "an intermediate's RSA key of 2047 bits", root, {}, false, made({ "Server", local }, made(rsa(2047, true))) },
         { "issued by the named authority", authority, Server::Trusted, true },
         { "through an intermediate the named authority signed", authority, Server::ThroughIntermediate, true },
+        { "an RSA key of 2048 bits", root, {}, true, made(rsa(2048)) },
     };
     size_t taken = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         CertificateFileSetting setting(k.certificateFile);
-        TlsTestServer company(plain.port(), { k.certificate });
+        TlsTestServer::Options options { k.certificate };
+        if (k.own) {
+            options.ownCertificate = k.own->certificate;
+            options.ownKey = k.own->key;
+            options.ownChain = k.own->chain;
+        }
+        TlsTestServer company(plain.port(), options);
         std::string refusal;
         EXPECT_EQ(theHTTPEngineTakes(company.url("/secure"), refusal), k.trusted) << refusal;
         recorder->asked.clear();

@@ -1,0 +1,64 @@
+#include "Platform/Foundation/ServerTrust.h"
+#include "support/CertificateMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/x509_vfy.h>
+
+namespace {
+
+using Description = CertificateMaker::Description;
+
+// The only roots trusted while it lives.
+class TrustedRootsFile {
+public:
+    explicit TrustedRootsFile(const std::string& path) { ServerTrust::setTrustedRootsFile(path); }
+    ~TrustedRootsFile() { ServerTrust::setTrustedRootsFile({}); }
+    TrustedRootsFile(const TrustedRootsFile&) = delete;
+    TrustedRootsFile& operator=(const TrustedRootsFile&) = delete;
+};
+
+std::string errorName(int error) { return error ? X509_verify_cert_error_string(error) : "trusted"; }
+
+}  // namespace
+
+// Every RSA key in the chain, the server's, an intermediate authority's and
+// the root's, has 2048 bits at least, counted exactly: the library's strength
+// levels count keys from 1963 bits as strong as 2048.
+TEST(ServerTrust, AnRSAKeyUnder2048BitsAnywhereInTheChainIsRefused)
+{
+    struct Case {
+        const char* name;
+        int rootBits, intermediateBits, serverBits;  // 0: an elliptic-curve key; -1: no intermediate
+        int error;
+    };
+    constexpr int ec = 0;
+    constexpr int none = -1;
+    const Case cases[] = {
+        { "the server's of 1963 bits", ec, none, 1963, X509_V_ERR_EE_KEY_TOO_SMALL },
+        { "the server's of 2047 bits", ec, none, 2047, X509_V_ERR_EE_KEY_TOO_SMALL },
+        { "the server's of 2048 bits", ec, none, 2048, X509_V_OK },
+        { "an intermediate's of 1963 bits", ec, 1963, ec, X509_V_ERR_CA_KEY_TOO_SMALL },
+        { "an intermediate's of 2047 bits", ec, 2047, ec, X509_V_ERR_CA_KEY_TOO_SMALL },
+        { "an intermediate's of 2048 bits", ec, 2048, 2048, X509_V_OK },
+        { "the root's of 2047 bits", 2047, none, ec, X509_V_ERR_CA_KEY_TOO_SMALL },
+        { "the root's of 2048 bits", 2048, 2048, ec, X509_V_OK },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CertificateMaker maker(k.rootBits);
+        TrustedRootsFile roots(maker.rootFile());
+        const CertificateMaker::Made* intermediate = nullptr;
+        if (k.intermediateBits != none) {
+            Description authority { "Intermediate" };
+            authority.authority = true;
+            authority.rsaBits = k.intermediateBits;
+            intermediate = &maker.make(authority);
+        }
+        Description server { "Server", "DNS:www.example.com" };
+        server.rsaBits = k.serverBits;
+        ServerTrustVerdict verdict
+            = ServerTrust::evaluate(maker.make(server, intermediate).presented(), "www.example.com");
+        EXPECT_EQ(errorName(verdict.error), errorName(k.error)) << verdict.reason;
+    }
+}
