@@ -96,6 +96,11 @@ int depthOfShortRSAKey(X509_STORE_CTX* context)
     return -1;
 }
 
+// A server's own certificate that names its uses must name a server's
+// authentication among them; the library would also take the old
+// export-grade "server-gated" uses alone.
+bool isForAServer(X509* certificate) { return (X509_get_extended_key_usage(certificate) & XKU_SSL_SERVER) != 0; }
+
 }  // namespace
 
 namespace ServerTrust {
@@ -162,6 +167,8 @@ ServerTrustVerdict evaluate(
     if (verified == 1) {
         if (int depth = depthOfShortRSAKey(context.get()); depth >= 0)
             return refusal(depth == 0 ? X509_V_ERR_EE_KEY_TOO_SMALL : X509_V_ERR_CA_KEY_TOO_SMALL);
+        if (!isForAServer(certificate))
+            return refusal(X509_V_ERR_INVALID_PURPOSE);
         return {};
     }
     if (error == X509_V_OK)

@@ -4,9 +4,9 @@
 // connections and the web pages both ask it, so that a server one of them
 // refuses the other refuses too: the chain must lead to a trusted root (the
 // system's store, or the file SSL_CERT_FILE names, or the file set here),
-// every certificate must be in date, of a key strong enough (an RSA key of
-// 2048 bits at least) and fit for a server (a certificate for a client's use
-// only is not), and the server's own must name the host.
+// every certificate must be in date and of a key strong enough (an RSA key of
+// 2048 bits at least), and the server's own must be for a server's use (uses
+// it names must include a server's authentication) and must name the host.
 
 #include "Platform/Foundation/Value.h"
 

@@ -62,3 +62,34 @@ TEST(ServerTrust, AnRSAKeyUnder2048BitsAnywhereInTheChainIsRefused)
         EXPECT_EQ(errorName(verdict.error), errorName(k.error)) << verdict.reason;
     }
 }
+
+// A certificate that names the uses it is for is a server's only when they
+// include a server's authentication: neither a client's nor the old
+// "server-gated cryptography" uses (either vendor's) alone will do.
+TEST(ServerTrust, TheServersCertificateIsForAServersUse)
+{
+    CertificateMaker maker;
+    TrustedRootsFile roots(maker.rootFile());
+    struct Case {
+        const char* usage;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "", true },
+        { "serverAuth", true },
+        { "clientAuth,serverAuth", true },
+        { "serverAuth,nsSGC,msSGC", true },
+        { "clientAuth", false },
+        { "nsSGC", false },
+        { "msSGC", false },
+        { "nsSGC,msSGC", false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.usage);
+        Description certificate { "Server", "DNS:www.example.com" };
+        certificate.usage = k.usage;
+        ServerTrustVerdict verdict = ServerTrust::evaluate(maker.make(certificate).presented(), "www.example.com");
+        EXPECT_EQ(errorName(verdict.error), errorName(k.trusted ? X509_V_OK : X509_V_ERR_INVALID_PURPOSE))
+            << verdict.reason;
+    }
+}

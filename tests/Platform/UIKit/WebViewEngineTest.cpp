@@ -399,6 +399,11 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         description.authority = isAuthority;
         return description;
     };
+    auto usedFor = [&](const char* usage) {
+        CertificateMaker::Description description { "Server-Gated", local };
+        description.usage = usage;
+        return description;
+    };
     struct Case {
         const char* name;
         std::string certificateFile;
@@ -421,6 +426,8 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         { "an RSA key of 2047 bits", root, {}, false, made(rsa(2047)) },
         { "an intermediate's RSA key of 1963 bits", root, {}, false, made({ "Server", local }, made(rsa(1963, true))) },
         { "an intermediate's RSA key of 2047 bits", root, {}, false, made({ "Server", local }, made(rsa(2047, true))) },
+        { "for server-gated cryptography only (one vendor's)", root, {}, false, made(usedFor("nsSGC")) },
+        { "for server-gated cryptography only (the other's)", root, {}, false, made(usedFor("msSGC")) },
         { "issued by the named authority", authority, Server::Trusted, true },
         { "through an intermediate the named authority signed", authority, Server::ThroughIntermediate, true },
         { "an RSA key of 2048 bits", root, {}, true, made(rsa(2048)) },
