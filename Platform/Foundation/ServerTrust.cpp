@@ -150,7 +150,13 @@ ServerTrustVerdict evaluate(
         in_addr address4;
         bool numeric
             = inet_pton(AF_INET, host.c_str(), &address4) == 1 || inet_pton(AF_INET6, host.c_str(), &address6) == 1;
-        // An empty name would check none.
+        // An empty name would check none. Only whole-label wildcards match, and
+        // the common name stands for the server's name only on a certificate
+        // without alternative names (of any kind).
+        unsigned flags = X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS;
+        if (X509_get_ext_by_NID(certificate, NID_subject_alt_name, -1) >= 0)
+            flags |= X509_CHECK_FLAG_NEVER_CHECK_SUBJECT;
+        X509_VERIFY_PARAM_set_hostflags(param, flags);
         int named = host.empty() ? 0
             : numeric            ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
                                  : X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());

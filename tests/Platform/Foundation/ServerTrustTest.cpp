@@ -93,3 +93,43 @@ TEST(ServerTrust, TheServersCertificateIsForAServersUse)
             << verdict.reason;
     }
 }
+
+// The server's own certificate names the host in an alternative name, where a
+// wildcard stands only for a whole first label, or in its common name, read
+// only when it has no alternative name of any kind.
+TEST(ServerTrust, TheServersCertificateNamesTheHostStrictly)
+{
+    CertificateMaker maker;
+    TrustedRootsFile roots(maker.rootFile());
+    constexpr int trusted = X509_V_OK;
+    constexpr int otherName = X509_V_ERR_HOSTNAME_MISMATCH;
+    constexpr int otherAddress = X509_V_ERR_IP_ADDRESS_MISMATCH;
+    struct Case {
+        const char* name;
+        Description certificate;
+        const char* host;
+        int error;
+    };
+    const Case cases[] = {
+        { "the name itself", { "Server", "DNS:www.example.com" }, "www.example.com", trusted },
+        { "a wildcard for the first label", { "Server", "DNS:*.example.com" }, "www.example.com", trusted },
+        { "a wildcard ending the first label", { "Server", "DNS:w*.example.com" }, "www.example.com", otherName },
+        { "a wildcard starting the first label", { "Server", "DNS:*w.example.com" }, "www.example.com", otherName },
+        { "a wildcard within the first label", { "Server", "DNS:w*w.example.com" }, "www.example.com", otherName },
+        { "the common name, with no alternative name", { "www.example.com" }, "www.example.com", trusted },
+        { "a partial wildcard in the common name", { "w*.example.com" }, "www.example.com", otherName },
+        { "the common name, an address the only alternative name", { "www.example.com", "IP:192.0.2.7" },
+            "www.example.com", otherName },
+        { "the common name, another name the alternative one", { "www.example.com", "DNS:other.example.com" },
+            "www.example.com", otherName },
+        { "an address among the alternative names", { "Server", "DNS:www.example.com,IP:192.0.2.7" }, "192.0.2.7",
+            trusted },
+        { "an address in the common name alone", { "192.0.2.7" }, "192.0.2.7", otherAddress },
+        { "an IPv6 address", { "Server", "IP:::1" }, "::1", trusted },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ServerTrustVerdict verdict = ServerTrust::evaluate(maker.make(k.certificate).presented(), k.host);
+        EXPECT_EQ(errorName(verdict.error), errorName(k.error)) << verdict.reason;
+    }
+}

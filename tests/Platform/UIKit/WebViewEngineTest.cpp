@@ -410,6 +410,7 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         Server certificate;
         bool trusted;
         const CertificateMaker::Made* own = nullptr;  // served in place of `certificate`
+        std::string host = "127.0.0.1";
     };
     // Refusals first: once trusted, a certificate stays trusted for its host.
     const Case cases[] = {
@@ -428,9 +429,12 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         { "an intermediate's RSA key of 2047 bits", root, {}, false, made({ "Server", local }, made(rsa(2047, true))) },
         { "for server-gated cryptography only (one vendor's)", root, {}, false, made(usedFor("nsSGC")) },
         { "for server-gated cryptography only (the other's)", root, {}, false, made(usedFor("msSGC")) },
+        { "the name in the common name, an address the alternative one", root, {}, false,
+            made({ "localhost", "IP:127.0.0.1" }), "localhost" },
         { "issued by the named authority", authority, Server::Trusted, true },
         { "through an intermediate the named authority signed", authority, Server::ThroughIntermediate, true },
         { "an RSA key of 2048 bits", root, {}, true, made(rsa(2048)) },
+        { "the name in the common name, no alternative name", root, {}, true, made({ "localhost" }), "localhost" },
     };
     size_t taken = 0;
     for (const auto& k : cases) {
@@ -443,10 +447,11 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
             options.ownChain = k.own->chain;
         }
         TlsTestServer company(plain.port(), options);
+        const std::string url = "https://" + k.host + ":" + std::to_string(company.port()) + "/secure";
         std::string refusal;
-        EXPECT_EQ(theHTTPEngineTakes(company.url("/secure"), refusal), k.trusted) << refusal;
+        EXPECT_EQ(theHTTPEngineTakes(url, refusal), k.trusted) << refusal;
         recorder->asked.clear();
-        ASSERT_TRUE(loadAndWait(company.url("/secure")));
+        ASSERT_TRUE(loadAndWait(url));
         const std::vector<std::string> expected = k.trusted ? std::vector<std::string> { "start", "finish" }
                                                             : std::vector<std::string> { "start", "fail -1202" };
         EXPECT_EQ(recorder->calls, expected) << (recorder->error ? recorder->error->description() : "");
