@@ -1,7 +1,10 @@
 #include "Platform/Foundation/ServerTrust.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <openssl/err.h>
@@ -9,6 +12,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,16 +39,54 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
+// A file's bytes: a file of roots rewritten in place, however soon and to
+// whatever size, is read again. "" for one that cannot be read.
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
+}
+
+// What tells one version of a folder of roots from the next (a root added or
+// taken away); "" for one that is not there.
+std::string folderStamp(const std::string& path)
+{
+    struct stat status { };
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+        return "";
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":"
+        + std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec) + ":"
+        + std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec);
+}
+
+// The roots named and the version of each of their files and folders.
+std::string rootsKey(const std::string& file)
+{
+    if (!file.empty())
+        return "file\n" + file + "\n" + contentsOf(file);
+    // The system's roots, which SSL_CERT_FILE and SSL_CERT_DIR move elsewhere.
+    std::string systemFile = environment(X509_get_default_cert_file_env());
+    if (systemFile.empty())
+        systemFile = X509_get_default_cert_file();
+    std::string folders = environment(X509_get_default_cert_dir_env());
+    if (folders.empty())
+        folders = X509_get_default_cert_dir();
+    std::string key = "system\n" + folders;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = std::min(folders.find(':', start), folders.size());
+        key += "\n" + folderStamp(folders.substr(start, end - start));
+        start = end + 1;
+    }
+    return key + "\n" + systemFile + "\n" + contentsOf(systemFile);
+}
+
 // Loading the roots is the costly part of a judgement, so the store is kept
-// until the roots named change; null when they cannot be read.
+// until the roots named, or their files, change; null when they cannot be read.
 std::shared_ptr<Roots> trustedRoots()
 {
     std::lock_guard guard(rootsLock);
-    // Without a file set, the roots are the system's, which SSL_CERT_FILE and
-    // SSL_CERT_DIR move elsewhere.
-    std::string key = rootsFile.empty() ? "system\n" + environment(X509_get_default_cert_file_env()) + "\n"
-            + environment(X509_get_default_cert_dir_env())
-                                        : "file\n" + rootsFile;
+    std::string key = rootsKey(rootsFile);
     if (currentRoots && currentRoots->key == key)
         return currentRoots;
     auto roots = std::make_shared<Roots>();

@@ -3,12 +3,12 @@
 // The one judgement of a server's certificate. The HTTP engine's secure
 // connections and the web pages both ask it, so that a server one of them
 // refuses the other refuses too: the chain must lead to a trusted root (the
-// system's store, or the file SSL_CERT_FILE names, or the file set here),
-// every certificate must be in date and of a key strong enough (an RSA key of
-// 2048 bits at least), and the server's own must be for a server's use (uses
-// it names must include a server's authentication) and must name the host:
-// in an alternative name, whole-label wildcards only, or in the common name
-// when it has no alternative name at all.
+// system's store, or the file SSL_CERT_FILE names, or the file set here, each
+// read again when it changes), every certificate must be in date and of a key
+// strong enough (an RSA key of 2048 bits at least), the server's own must be
+// for a server's use (uses it names must include a server's authentication)
+// and must name the host: in an alternative name, whole-label wildcards only,
+// or in the common name when it has no alternative name at all.
 
 #include "Platform/Foundation/Value.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <openssl/x509_vfy.h>
 
 namespace {
@@ -132,4 +133,25 @@ TEST(ServerTrust, TheServersCertificateNamesTheHostStrictly)
         ServerTrustVerdict verdict = ServerTrust::evaluate(maker.make(k.certificate).presented(), k.host);
         EXPECT_EQ(errorName(verdict.error), errorName(k.error)) << verdict.reason;
     }
+}
+
+// The file of trusted roots is read again when it changes in place, however
+// soon after the last check.
+TEST(ServerTrust, TheRootsFileIsReadAgainWhenItChanges)
+{
+    CertificateMaker maker;
+    CertificateMaker other;
+    const std::string file = maker.rootFile() + ".in-use";
+    auto rewrite = [&](const std::string& from) {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << in.rdbuf();
+    };
+    rewrite(other.rootFile());
+    TrustedRootsFile roots(file);
+    auto presented = maker.make({ "Server", "DNS:www.example.com" }).presented();
+    EXPECT_FALSE(ServerTrust::evaluate(presented, "www.example.com").trusted());
+    rewrite(maker.rootFile());
+    EXPECT_TRUE(ServerTrust::evaluate(presented, "www.example.com").trusted());
+    rewrite(other.rootFile());
+    EXPECT_FALSE(ServerTrust::evaluate(presented, "www.example.com").trusted());
 }

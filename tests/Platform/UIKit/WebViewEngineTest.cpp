@@ -404,6 +404,9 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         description.usage = usage;
         return description;
     };
+    // Read once, then rewritten in place between two checks.
+    const std::string changing = root + ".changing";
+    const auto* forChanging = made({ "Changing Roots", local });
     struct Case {
         const char* name;
         std::string certificateFile;
@@ -411,6 +414,7 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         bool trusted;
         const CertificateMaker::Made* own = nullptr;  // served in place of `certificate`
         std::string host = "127.0.0.1";
+        std::string writtenFrom = "";  // copied into the file first
     };
     // Refusals first: once trusted, a certificate stays trusted for its host.
     const Case cases[] = {
@@ -431,6 +435,8 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         { "for server-gated cryptography only (the other's)", root, {}, false, made(usedFor("msSGC")) },
         { "the name in the common name, an address the alternative one", root, {}, false,
             made({ "localhost", "IP:127.0.0.1" }), "localhost" },
+        { "a file naming another authority", changing, {}, false, forChanging, "127.0.0.1", authority },
+        { "the same file rewritten to name the server's", changing, {}, true, forChanging, "127.0.0.1", root },
         { "issued by the named authority", authority, Server::Trusted, true },
         { "through an intermediate the named authority signed", authority, Server::ThroughIntermediate, true },
         { "an RSA key of 2048 bits", root, {}, true, made(rsa(2048)) },
@@ -439,6 +445,10 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
     size_t taken = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
+        if (!k.writtenFrom.empty()) {
+            std::ifstream from(k.writtenFrom, std::ios::binary);
+            std::ofstream(k.certificateFile, std::ios::binary | std::ios::trunc) << from.rdbuf();
+        }
         CertificateFileSetting setting(k.certificateFile);
         TlsTestServer::Options options { k.certificate };
         if (k.own) {
