@@ -207,8 +207,13 @@ CFTLSSession::~CFTLSSession()
 }
 
 std::unique_ptr<CFTLSSession> CFTLSSession::create(
-    int fd, const std::string& host, const CFStreamSSLSettings& settings, CFStreamError& error)
+    int fd, const std::string& urlHost, const CFStreamSSLSettings& settings, CFStreamError& error)
 {
+    // A URL writes an IPv6 address in brackets; the server is named by the
+    // address alone, both to it and in the check of its certificate.
+    const std::string host = urlHost.size() > 2 && urlHost.front() == '[' && urlHost.back() == ']'
+        ? urlHost.substr(1, urlHost.size() - 2)
+        : urlHost;
     auto failure = [&error](std::string text) -> std::unique_ptr<CFTLSSession> {
         error = CFStreamError::of(
             CFStreamErrorDomain::SSL, errSSLProtocol, CFStreamErrorMeaning::SecurityFailure, std::move(text));

@@ -62,10 +62,11 @@ public:
     CFTLSSession(const CFTLSSession&) = delete;
     CFTLSSession& operator=(const CFTLSSession&) = delete;
 
-    // A session on `fd` for `host`; null with `error` set when the settings
-    // cannot be applied (a further certificate that is not DER, say).
+    // A session on `fd` for `urlHost` (a URL's host: an IPv6 address in
+    // brackets or not); null with `error` set when the settings cannot be
+    // applied (a further certificate that is not DER, say).
     static std::unique_ptr<CFTLSSession> create(
-        int fd, const std::string& host, const CFStreamSSLSettings& settings, CFStreamError& error);
+        int fd, const std::string& urlHost, const CFStreamSSLSettings& settings, CFStreamError& error);
 
     Result handshake();
     // On Done `moved` is the count written or read (read: at least 1).

@@ -35,7 +35,7 @@ struct ServerTrustVerdict {
 namespace ServerTrust {
 
 // `presented` are the certificates the server sent (DER), its own first; `host`
-// the name or address the client asked for.
+// the name or address the client asked for (an IPv6 address without brackets).
 ServerTrustVerdict evaluate(
     const std::vector<Data>& presented, const std::string& host, const ServerTrustPolicy& policy = {});
 // The same for certificates already read: the server's own and all it sent

@@ -1,8 +1,12 @@
+#include "CertificateMaker.h"
 #include "HttpTestServer.h"
+#include "IPv6Front.h"
 #include "ScriptedHttpServer.h"
 #include "TlsTestServer.h"
 #include "TunnelProxy.h"
 #include "StreamExchange.h"
+
+#include "Platform/Foundation/ServerTrust.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,40 @@ TEST(SecureStream, SystemRootsDoNotTrustTheTestAuthority)
     EXPECT_TRUE(e->failed);
     EXPECT_EQ(e->stream->error().code, -9812) << e->stream->error().description;
     EXPECT_TRUE(plain.requests().empty());
+}
+
+// A server whose IPv6 address the URL writes in brackets is named by the
+// address alone, and its certificate must name that address.
+TEST(SecureStream, ReachesAServerByItsIPv6Address)
+{
+    CertificateMaker maker;
+    ServerTrust::setTrustedRootsFile(maker.rootFile());
+    HttpTestServer plain;
+    plain.route("/x", [](auto&, auto& c) { c.respond(200, "payload"); });
+    struct Case {
+        const char* names;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "IP:::1", true },
+        { "IP:127.0.0.1,DNS:localhost", false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.names);
+        const auto& own = maker.make({ "IPv6 Server", k.names });
+        TlsTestServer::Options options;
+        options.ownCertificate = own.certificate;
+        options.ownKey = own.key;
+        TlsTestServer server(plain.port(), options);
+        IPv6Front front(server.port());
+        auto e = run("https://[::1]:" + std::to_string(front.port()) + "/x");
+        EXPECT_EQ(!e->failed, k.trusted) << e->stream->error().description;
+        EXPECT_EQ(e->body, k.trusted ? "payload" : "");
+        if (!k.trusted) {
+            EXPECT_EQ(e->stream->error().code, -9807) << e->stream->error().description;
+        }
+    }
+    ServerTrust::setTrustedRootsFile({});
 }
 
 TEST(SecureStream, SingleChecksCanBeRelaxedAlone)

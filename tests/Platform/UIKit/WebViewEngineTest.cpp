@@ -2,6 +2,7 @@
 
 #include "support/CertificateMaker.h"
 #include "support/HttpTestServer.h"
+#include "support/IPv6Front.h"
 #include "support/TemporaryHome.h"
 #include "support/TlsTestServer.h"
 #include "support/VirtualDisplay.h"
@@ -441,6 +442,7 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         { "through an intermediate the named authority signed", authority, Server::ThroughIntermediate, true },
         { "an RSA key of 2048 bits", root, {}, true, made(rsa(2048)) },
         { "the name in the common name, no alternative name", root, {}, true, made({ "localhost" }), "localhost" },
+        { "an IPv6 address", root, {}, true, made({ "IPv6 Server", "IP:::1" }), "[::1]" },
     };
     size_t taken = 0;
     for (const auto& k : cases) {
@@ -457,7 +459,10 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
             options.ownChain = k.own->chain;
         }
         TlsTestServer company(plain.port(), options);
-        const std::string url = "https://" + k.host + ":" + std::to_string(company.port()) + "/secure";
+        IPv6Front front(company.port());
+        const bool v6 = k.host.starts_with('[');
+        const std::string url
+            = "https://" + k.host + ":" + std::to_string(v6 ? front.port() : company.port()) + "/secure";
         std::string refusal;
         EXPECT_EQ(theHTTPEngineTakes(url, refusal), k.trusted) << refusal;
         recorder->asked.clear();
