@@ -452,8 +452,11 @@ bool CFHTTPReadStream::socksStep()
             }
             {
                 // The proxy resolves the name: this side may not even know it.
+                // An address goes as one, an IPv6 one without the URL's brackets.
                 const CFURL& url = m_request->requestURL();
                 std::string host = url.host();
+                if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+                    host = host.substr(1, host.size() - 2);
                 int port = url.effectivePort();
                 next = std::string("\x05\x01\x00", 3);
                 in_addr v4;

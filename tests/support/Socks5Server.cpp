@@ -99,6 +99,12 @@ void Socks5Server::serve(int fd)
             return;
         char text[INET_ADDRSTRLEN];
         host = inet_ntop(AF_INET, &address, text, sizeof text);
+    } else if (request[3] == 4) {
+        in6_addr address;
+        if (!readExactly(fd, &address, 16))
+            return;
+        char text[INET6_ADDRSTRLEN];
+        host = std::string("[") + inet_ntop(AF_INET6, &address, text, sizeof text) + "]";
     } else if (request[3] == 3) {
         uint8_t length;
         if (!readExactly(fd, &length, 1))
@@ -129,14 +135,21 @@ void Socks5Server::serve(int fd)
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
+    sockaddr_in6 address6 {};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_port = address.sin_port;
+    const bool v6 = request[3] == 4;
     if (host == "localhost")
         host = "127.0.0.1";
-    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    // An IPv6 address only as one: a name in brackets is no name.
+    if (v6 ? inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address6.sin6_addr) != 1
+           : inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
         answer(fd, 4);
         return;
     }
-    int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int upstream = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto* peer = v6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address);
+    if (::connect(upstream, peer, v6 ? sizeof address6 : sizeof address) != 0) {
         answer(fd, 5);
         ::close(upstream);
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 // A SOCKS5 proxy on loopback for tests: it takes the CONNECT command only,
-// to an IPv4 address or a name ("localhost" and dotted addresses are all it
-// resolves), and relays bytes both ways until either side closes. With a
+// to an IPv4 or IPv6 address or a name ("localhost" and dotted addresses are
+// all it resolves), and relays bytes both ways until either side closes. With a
 // user name and password set it asks for them and refuses others; it can be
 // told to refuse every connection with a given answer code.
 
@@ -23,7 +23,8 @@ public:
     int port() const { return m_listener.port(); }
     // Answers every CONNECT with this code instead of connecting (0 connects).
     void refuseWith(int code) { m_refusal = code; }
-    // "host:port" of each CONNECT, as the client named it, in order.
+    // "host:port" of each CONNECT, as the client named it (an IPv6 address
+    // in brackets), in order.
     std::vector<std::string> targets() const;
     // The methods each greeting offered, as bytes.
     std::vector<std::string> greetings() const;

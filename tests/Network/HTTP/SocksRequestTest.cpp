@@ -1,4 +1,5 @@
 #include "HttpTestServer.h"
+#include "IPv6Front.h"
 #include "RunLoopPump.h"
 #include "ScriptedHttpServer.h"
 #include "Socks5Server.h"
@@ -83,6 +84,20 @@ TEST(SocksRequest, ReachesServersThroughTheProxyWithAndWithoutSigningIn)
             EXPECT_EQ(r->error()->localizedDescription, "A connection failure occurred");
         }
     }
+}
+
+// An IPv6 address is given to the proxy as an address, not as the URL's
+// bracketed text, which no proxy could resolve as a name.
+TEST(SocksRequest, ReachesAServerByItsIPv6Address)
+{
+    HttpTestServer server;
+    server.route("/x", [](const HttpTestRequest& r, auto& c) { c.respond(200, "asked for " + r.target); });
+    IPv6Front front(server.port());
+    Socks5Server proxy;
+    auto r = viaSocks("http://[::1]:" + std::to_string(front.port()) + "/x", proxy);
+    EXPECT_EQ(run(r), std::vector<std::string> { "finished" });
+    EXPECT_EQ(bodyOf(*r), "asked for /x");
+    EXPECT_EQ(proxy.targets(), std::vector<std::string> { "[::1]:" + std::to_string(front.port()) });
 }
 
 TEST(SocksRequest, SecureServerByNameAndAKeptConnection)
