@@ -7,6 +7,7 @@
 #include "Network/Protocol/SyncTables.h"
 #include "Network/Protocol/TableReplyText.h"
 
+#include <algorithm>
 #include <type_traits>
 
 using namespace ReplyFields;
@@ -53,14 +54,13 @@ std::shared_ptr<NetBaseRst> decodeTables(
 // The same reply as decodeTables gives for the parsed text, read from the
 // text one table element at a time; nothing when the text is left to the tree.
 // The records wait aside until the status and the content's shape are known.
-// A reply that records which groups it carried (the product reply) may end
-// after its first table; any other must hold all of them.
+// A reply that records which groups it carried (the product reply) needs one
+// of them at least, wherever it is; any other must hold all of them.
 template <typename Make, typename Element, typename Reply = typename std::invoke_result_t<Make>::element_type>
 std::shared_ptr<NetBaseRst> decodeTablesText(Make make, std::string_view text, size_t tables, Element element,
     bool (*extra)(Reply&, size_t, const Value&) = nullptr)
 {
-    constexpr bool mayEndEarly = requires(Reply & r) { r.groupsSent; };
-    const size_t required = mayEndEarly ? 1 : tables;
+    constexpr bool carriesSome = requires(Reply & r) { r.groupsSent; };
     std::shared_ptr<Reply> staged = make();
     bool extrasFit = true;
     auto read = TableReplyText::read(
@@ -73,12 +73,18 @@ std::shared_ptr<NetBaseRst> decodeTablesText(Make make, std::string_view text, s
     RequestInterfaceBase::DecodeResults(*result, head);
     if (!isSuccess(*result))
         return result;
-    if (!read->tablesHeld || *read->tablesHeld < required || !extrasFit) {
+    const std::vector<bool> held = read->tables.value_or(std::vector<bool>());
+    const size_t carried = static_cast<size_t>(std::count(held.begin(), held.end(), true));
+    const bool fits = read->tables && extrasFit && (carriesSome ? carried > 0 : carried == tables);
+    if (!fits) {
         RequestInterfaceBase::DecodeMalformed(*result);
         return result;
     }
-    if constexpr (mayEndEarly)
-        staged->groupsSent = *read->tablesHeld;
+    if constexpr (carriesSome) {
+        staged->groupsSent.reset();
+        for (size_t group = 0; group < held.size(); ++group)
+            staged->groupsSent[group] = held[group];
+    }
     RequestInterfaceBase::DecodeResults(*staged, head);
     return staged;
 }

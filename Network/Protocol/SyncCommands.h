@@ -7,6 +7,7 @@
 #include "Network/Protocol/ProtocolRecords.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
 
+#include <bitset>
 #include <cstddef>
 #include <vector>
 
@@ -26,11 +27,12 @@ public:
 
     // The reply's groups, in the order the content holds them.
     enum class Group : size_t { Products, Categories, AttributeFields, RelatedFiles, Tags, TagLinks, Count };
-    // How many of the groups the reply carried. A reply may end after any of
-    // them; the groups it left out were not sent, and what is stored of them
-    // stands (the tag tables, above all, which a reply replaces whole).
-    size_t groupsSent = static_cast<size_t>(Group::Count);
-    bool sent(Group group) const { return static_cast<size_t>(group) < groupsSent; }
+    // Which of the groups the reply carried. A reply may end after any of
+    // them, or hold something other than a list in a group's place; the
+    // groups it left out were not sent, and what is stored of them stands
+    // (the tag tables, above all, which a reply replaces whole).
+    std::bitset<static_cast<size_t>(Group::Count)> groupsSent = std::bitset<static_cast<size_t>(Group::Count)>().set();
+    bool sent(Group group) const { return groupsSent.test(static_cast<size_t>(group)); }
 };
 
 class SyncIconTableRst : public NetBaseRst {

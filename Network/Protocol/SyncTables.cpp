@@ -5,7 +5,7 @@
 #include "Platform/Foundation/NSString.h"
 
 #include <algorithm>
-#include <optional>
+#include <bitset>
 #include <utility>
 
 using namespace ReplyFields;
@@ -27,18 +27,6 @@ namespace {
                 return false;
         }
         return true;
-    }
-
-    // How many of its first `tables` elements `content` holds, at least
-    // `required`, each an array; nothing for a content of any other shape.
-    std::optional<size_t> tablesHeld(const Value* content, size_t required, size_t tables)
-    {
-        if (!content || !content->isArray())
-            return std::nullopt;
-        const size_t held = std::min(content->count(), tables);
-        if (held < required || !hasTables(content, held))
-            return std::nullopt;
-        return held;
     }
 
     // Table `index` of a content `hasTables` accepted.
@@ -125,12 +113,15 @@ namespace {
     // Hands each element of the content's first `tables` arrays to the
     // element reader of its table, freeing each as it is read and each table
     // when it is done: the tree is read by the very reader the text is, so a
-    // record is mapped in one place only.
+    // record is mapped in one place only. A place that holds no array is no
+    // table, and is passed over.
     template <typename Reply>
     void takeTables(Reply& r, Value& content, size_t tables, void (*element)(Reply&, size_t, const Value&))
     {
         for (size_t table = 0; table < tables; ++table) {
             Value* array = tableAt(content, table);
+            if (!array->isArray())
+                continue;
             for (Value& each : array->mutableArray()) {
                 element(r, table, std::as_const(each));
                 each = Value();
@@ -150,14 +141,20 @@ corvelle_customer_contact_entity readContact(const Value& c, bool emptyWhenMissi
 
 bool readProducts(SyncAllTableRst& r, Value* content)
 {
-    // Products, categories, attribute fields, related files, tags, tag links;
-    // the product list at least.
-    const std::optional<size_t> held = tablesHeld(content, 1, kProductTables);
-    if (!held)
+    // Products, categories, attribute fields, related files, tags, tag links:
+    // each group read when it is there and is a list.
+    if (!content || !content->isArray())
         return false;
-    reserveProducts(r, (*content)[size_t(0)]);
-    takeTables(r, *content, *held, readProductElement);
-    r.groupsSent = *held;
+    const size_t held = std::min(content->count(), kProductTables);
+    std::bitset<kProductTables> sent;
+    for (size_t group = 0; group < held; ++group)
+        sent[group] = (*content)[group].isArray();
+    if (sent.none())
+        return false;
+    if (sent[0])
+        reserveProducts(r, (*content)[size_t(0)]);
+    takeTables(r, *content, held, readProductElement);
+    r.groupsSent = sent;
     return true;
 }
 

@@ -5,10 +5,11 @@
 // content of any other shape (not an array, a table missing or not an array)
 // is refused whole, since the tables it would give are replaced by what it
 // holds: an empty tag list would empty the tags, and the group would count as
-// synchronised. The product reply alone may end early, after its product
-// list: the reply records which groups it carried, and those it did not
-// carry are left as stored. Elements of a table that are not objects are
-// skipped.
+// synchronised. The product reply alone reads each group that is a list and
+// skips any other, which may end early or hold something else (null, say)
+// in a group's place: the reply records which groups it carried, and those
+// it did not carry are left as stored; a content carrying none is refused.
+// Elements of a table that are not objects are skipped.
 
 #include "Network/Protocol/SyncCommands.h"
 #include "Platform/Foundation/Value.h"

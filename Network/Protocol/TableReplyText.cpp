@@ -19,10 +19,11 @@ namespace {
             : m_tables(tables)
             , m_element(element)
             , m_extra(extra)
+            , m_noTable(tables, false)
         {
         }
 
-        std::optional<size_t> held() const { return m_held; }
+        const std::optional<std::vector<bool>>& held() const { return m_held; }
 
         bool readsElementwise(size_t index) override { return index < m_tables; }
 
@@ -36,27 +37,31 @@ namespace {
 
         bool whole(size_t index, const Value& value) override
         {
+            // A table's place that holds no array is no table, whatever it holds.
+            if (index < m_tables) {
+                m_noTable[index] = true;
+                return true;
+            }
             if (!isPlain(value))
                 return false;
-            if (index < m_tables)
-                m_allTables = false;
-            else
-                m_extra(index, value);
+            m_extra(index, value);
             return true;
         }
 
         void ended(size_t count) override
         {
-            if (m_allTables)
-                m_held = std::min(count, m_tables);
+            std::vector<bool> tables(std::min(count, m_tables));
+            for (size_t index = 0; index < tables.size(); ++index)
+                tables[index] = !m_noTable[index];
+            m_held = std::move(tables);
         }
 
     private:
         const size_t m_tables;
         const Sink& m_element;
         const Sink& m_extra;
-        bool m_allTables = true;
-        std::optional<size_t> m_held;
+        std::vector<bool> m_noTable;  // the table places read whole
+        std::optional<std::vector<bool>> m_held;
     };
 
 }  // namespace
@@ -76,7 +81,7 @@ std::optional<Read> read(std::string_view text, size_t tables, const Sink& eleme
     // A content that is not an array stays among the members: it has no tables.
     object->remove("content");
     out.head = std::move(*object);
-    out.tablesHeld = reader.held();
+    out.tables = reader.held();
     return out;
 }
 

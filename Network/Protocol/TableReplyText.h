@@ -6,8 +6,9 @@
 // of a large catalogue is then never held as its text and its whole tree at
 // once. Only text of the plain form is read this way (an object whose member
 // values and whose tables' elements are objects, arrays or strings, with
-// "content" once); anything else is left to the reading of the whole tree,
-// which decides it exactly as it always has.
+// "content" once; what a table's place holds when it is no array is taken
+// whatever it is, as it is no table); anything else is left to the reading
+// of the whole tree, which decides it exactly as it always has.
 
 #include "Platform/Foundation/Value.h"
 
@@ -15,15 +16,17 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace TableReplyText {
 
 struct Read {
     // The reply's members but "content": what the status is read from.
     Value head;
-    // How many of its first `tables` elements "content" holds, when it is an
-    // array and those it holds are arrays; nothing otherwise.
-    std::optional<size_t> tablesHeld;
+    // When "content" is an array: for each of its first `tables` elements it
+    // holds, whether that element is an array, a table whose elements went to
+    // the sink. Nothing otherwise.
+    std::optional<std::vector<bool>> tables;
 };
 
 using Sink = std::function<void(size_t index, const Value& element)>;

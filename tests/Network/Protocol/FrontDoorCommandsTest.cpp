@@ -266,9 +266,10 @@ TEST_F(ProtocolRoad, MalformedTablesAreReadAsFarAsTheyGo)
         const char* raw;
         const char* status;  // tables of the wrong shape are the protocol error
     } cases[] = {
+        // The product list is read; the product groups that are no lists are skipped.
         { FakeCompanyServer::kSyncProduct, [] { return std::make_shared<RequestSyncAllTable>(); },
             R"({"content":[[{"productID":"x","productParentList":"no","images":5,"relatedSKUList":{}},7,null],7,{"a":1}],"results":[{"status":"200"}]})",
-            "115" },
+            "200" },
         { FakeCompanyServer::kSyncFile, [] { return std::make_shared<RequestSyncFileTable>(); },
             R"({"content":[[1,"a",{"id":[]}],{"x":1},{"keyIDS":5}],"results":[{"status":"200"}]})", "115" },
         { FakeCompanyServer::kSyncCustomer, [] { return std::make_shared<RequestSyncCustomerTable>(); },

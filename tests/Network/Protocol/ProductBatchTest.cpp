@@ -155,10 +155,10 @@ TEST_F(SessionRoad, AProductReplyThatTurnsBadAfterSeveralBatchesStoresNothingAnd
     ASSERT_TRUE(exists("acme/ProductImages/chair.png"));
 
     const Value good = catalogue(kProducts);
-    // The tag links, the last table, as an object: the content's shape is
-    // known to be wrong only after every product was read.
-    Value misshapen = good;
-    misshapen.mutableArray()[5] = Value::dictionary();
+    // A second content, of no table's shape, after the whole of the first:
+    // the reply is known to be wrong only after every product was read.
+    const std::string misshapen = "{\"content\":" + QDJsonWriter().stringWithObject(good).value_or("")
+        + R"(,"content":{},"results":[{"detail":"","message":"","status":"200"}]})";
     enum class Bad { RefusedAtTheEnd, CutInTheMiddle, WrongShapeAtTheEnd };
     const struct {
         const char* what;
@@ -166,12 +166,14 @@ TEST_F(SessionRoad, AProductReplyThatTurnsBadAfterSeveralBatchesStoresNothingAnd
     } cases[] = {
         { "a refused status after the content", Bad::RefusedAtTheEnd },
         { "cut after half of the reply", Bad::CutInTheMiddle },
-        { "the last table of the wrong shape", Bad::WrongShapeAtTheEnd },
+        { "a second content of the wrong shape at the end", Bad::WrongShapeAtTheEnd },
     };
     const char* product = FakeCompanyServer::kSyncProduct;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        server.setContent(product, c.bad == Bad::WrongShapeAtTheEnd ? misshapen : good);
+        server.setContent(product, good);
+        if (c.bad == Bad::WrongShapeAtTheEnd)
+            server.setRawReply(product, misshapen);
         if (c.bad == Bad::RefusedAtTheEnd)
             server.setStatus(product, "113");
         if (c.bad == Bad::CutInTheMiddle)
@@ -192,6 +194,7 @@ TEST_F(SessionRoad, AProductReplyThatTurnsBadAfterSeveralBatchesStoresNothingAnd
         EXPECT_FALSE(SQLDatabase::sharedDataBase()->inTransaction());
         server.setStatus(product, std::nullopt);
         server.setFault(product, FakeCompanyServer::Fault::None);
+        server.setRawReply(product, std::nullopt);
     }
 
     // The same reply without its fault is stored whole.

@@ -633,8 +633,10 @@ TEST(SyncReplies, ATakenReplyGivesTheSameTablesAndASharedTreeStaysWhole)
 
 // A "200" whose content is not the tables' shape would store nothing, or
 // clear what a table reply replaces whole; it is the protocol error "115",
-// with no tables at all. A product reply may end after any of its groups,
-// and says how many it carried.
+// with no tables at all. A product reply may end after any of its groups, or
+// hold something other than a list in a group's place, and says which groups
+// it carried (in content order, 1 for a group carried); one that carries
+// none is refused.
 TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
 {
     ProtocolTestServices services;
@@ -645,7 +647,7 @@ TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
         std::function<std::shared_ptr<NetBaseRst>(const std::optional<Value>&)> decode;
         std::string content;
         bool wellShaped;
-        size_t productGroups = 6;
+        std::string productGroups = "111111";
     } cases[] = {
         { "products whole", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
             "[" + product + ",[],[],[]," + tag + ",[]]", true },
@@ -654,16 +656,22 @@ TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
         { "products as an object", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); }, R"({"a":[]})",
             false },
         { "products only", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); }, "[" + product + "]",
-            true, 1 },
+            true, "100000" },
         { "products without tags", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
-            "[" + product + ",[],[],[]]", true, 4 },
+            "[" + product + ",[],[],[]]", true, "111100" },
         { "products without the tag links", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
-            "[" + product + ",[],[],[]," + tag + "]", true, 5 },
+            "[" + product + ",[],[],[]," + tag + "]", true, "111110" },
         { "no product list", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); }, "[]", false },
         { "fields an object", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
-            "[" + product + R"(,[],{"x":1},[],)" + tag + ",[]]", false },
+            "[" + product + R"(,[],{"x":1},[],)" + tag + ",[]]", true, "110111" },
         { "tag links null", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
-            "[" + product + ",[],[],[]," + tag + ",null]", false },
+            "[" + product + ",[],[],[]," + tag + ",null]", true, "111110" },
+        { "the product list null", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
+            "[null,[],[],[]," + tag + ",[]]", true, "011111" },
+        { "groups a number, an object and a text", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
+            "[" + product + R"(,3,{"x":[]},"files",)" + tag + ",[]]", true, "100011" },
+        { "every group null", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); },
+            "[null,null,null,null,null,null]", false },
         { "no content", [](const auto& r) { return RequestSyncAllTable().RequestDecode(r); }, "null", false },
         { "icons", [](const auto& r) { return RequestSyncIconTable().RequestDecode(r); }, R"([{"iconID":3}])", true },
         { "icons as an object", [](const auto& r) { return RequestSyncIconTable().RequestDecode(r); },
@@ -692,7 +700,10 @@ TEST(SyncReplies, ContentOfTheWrongShapeIsTheProtocolError)
             records = p->productTable.size() + p->imagesTable.size() + p->productTagTable.size()
                 + p->productPriceTable.size();
             if (c.wellShaped) {
-                EXPECT_EQ(p->groupsSent, c.productGroups);
+                std::string groups;
+                for (size_t group = 0; group < p->groupsSent.size(); ++group)
+                    groups += p->groupsSent[group] ? '1' : '0';
+                EXPECT_EQ(groups, c.productGroups);
             }
         } else if (auto i = std::dynamic_pointer_cast<SyncIconTableRst>(result))
             records = i->iconTable.size();

@@ -458,8 +458,8 @@ TEST_F(SessionRoad, ATableReplyOfTheWrongShapeBreaksTheRunAndChangesNothing)
         { "products as an object", FakeCompanyServer::kSyncProduct, "ProductSynced", Value::dictionary() },
         { "products as a text", FakeCompanyServer::kSyncProduct, "ProductSynced", Value("") },
         { "products without tables", FakeCompanyServer::kSyncProduct, "ProductSynced", Value::array() },
-        { "product tags as an object", FakeCompanyServer::kSyncProduct, "ProductSynced",
-            Value::array({ emptyTable, emptyTable, emptyTable, emptyTable, Value::dictionary(), emptyTable }) },
+        { "no product group a list", FakeCompanyServer::kSyncProduct, "ProductSynced",
+            Value::array({ Value(), Value(), Value(), Value(), Value::dictionary(), Value(2) }) },
         { "products null", FakeCompanyServer::kSyncProduct, "ProductSynced", Value() },
         { "library files as an object", FakeCompanyServer::kSyncFile, "FileSynced", Value::dictionary() },
         { "library categories missing", FakeCompanyServer::kSyncFile, "FileSynced", Value::array({ emptyTable }) },
@@ -561,6 +561,94 @@ TEST_F(SessionRoad, AProductReplyThatEndsEarlyKeepsTheGroupsItDidNotCarry)
         ASSERT_TRUE(chair);
         EXPECT_EQ(chair->product_name, std::optional<std::string>(c.name));
         EXPECT_EQ(groups(), before);
+        EXPECT_EQ(stringDefault("ACME-ProductSynced"), "synced");
+    }
+}
+
+// A product reply may hold something other than a list in a group's place
+// (null, a number, an object, a text): that group is skipped and keeps what
+// is stored of it (the tags, which a list replaces whole, above all), the
+// groups that are lists are stored, and the run goes on to its end.
+TEST_F(SessionRoad, AProductGroupThatIsNotAListIsSkippedAndKeepsWhatIsStored)
+{
+    ScopedManualClock clock;
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(synchronise());
+    auto data = DataAccessManager::sharedDataModel();
+    auto db = SQLDatabase::sharedDataBase();
+    auto column = [&](const std::string& query) {
+        std::string out;
+        auto rs = db->executeQuery(query);
+        while (rs && rs->next())
+            out += (out.empty() ? "" : ",") + rs->stringForColumnIndex(0).value_or("(null)");
+        return out;
+    };
+    auto stored = [&] {
+        return column("select category_name from corvelle_category order by category_id") + "|"
+            + column("select tag_name from corvelle_product_tag order by tag_id") + "|"
+            + column("select tag_id || '-' || product_id from corvelle_product_related_tag order by id") + "|"
+            + column("select count(*) from corvelle_product_related_file");
+    };
+    ASSERT_TRUE(db->executeUpdate("insert into corvelle_product_related_file (product_id, product_sku, file_id) "
+                                  "values (1, 'CH-1', 5)"));
+    ASSERT_EQ(stored(), "Furniture|New|1-1|1");
+
+    const Value full = server.content(FakeCompanyServer::kSyncProduct);
+    auto renamed = [&](const char* name) {
+        Value product = full[size_t(0)][size_t(0)];
+        product.set("productName", Value(name));
+        return Value::array({ product });
+    };
+    auto tags = [](const char* name) {
+        return Value::array({ Value::dictionary({ { "id", "1" }, { "tagName", name } }) });
+    };
+    auto link = [](const char* product) {
+        return Value::array({ Value::dictionary({ { "tagId", "1" }, { "productId", product } }) });
+    };
+    const Value table = Value::array();
+    const struct {
+        const char* what;
+        bool whole;
+        Value content;
+        const char* name;  // the chair's name after the run
+        const char* stored;
+    } cases[] = {
+        { "the tags null", true, Value::array({ renamed("Oak chair II"), table, table, table, Value(), link("2") }),
+            "Oak chair II", "Furniture|New|1-2|1" },
+        { "the tag links a number", false,
+            Value::array({ renamed("Oak chair III"), table, table, table, tags("Sale"), Value(7) }), "Oak chair III",
+            "Furniture|Sale|1-2|1" },
+        { "the categories an object, the related files a text", true,
+            Value::array({ renamed("Oak chair IV"), Value::dictionary({ { "categoryID", "11" } }), table,
+                Value("files"), tags("New"), link("1") }),
+            "Oak chair IV", "Furniture|New|1-1|1" },
+        { "the product list null", true,
+            Value::array({ Value(),
+                Value::array({ Value::dictionary({ { "categoryID", "11" }, { "categoryName", "Tables" },
+                    { "categoryPublish", "1" }, { "categoryParentID", "0" } }) }),
+                table, table, tags("New"), link("1") }),
+            "Oak chair IV", "Furniture,Tables|New|1-1|1" },
+        { "every group null but the tags", false,
+            Value::array({ Value(), Value(), Value(), Value(), tags("Sale"), Value() }), "Oak chair IV",
+            "Furniture,Tables|Sale|1-1|1" },
+    };
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.setContent(FakeCompanyServer::kSyncProduct, c.content);
+        server.setContent(std::string(FakeCompanyServer::kSyncProduct) + FakeCompanyServer::kChanges, c.content);
+        if (c.whole)
+            defaults->removeObjectForKey("ACME-ProductSynced");
+        server.clearReceived();
+        syncDelegate->events.clear();
+        ASSERT_TRUE(synchronise());
+        EXPECT_TRUE(syncDelegate->has("finished"));
+        // The run went on past the product tables, to the customers.
+        EXPECT_EQ(tableCommands(commands()).back(), "syncDataFinished:customer");
+        auto chair = data->getProductByProductId(1);
+        ASSERT_TRUE(chair);
+        EXPECT_EQ(chair->product_name, std::optional<std::string>(c.name));
+        EXPECT_EQ(stored(), c.stored);
         EXPECT_EQ(stringDefault("ACME-ProductSynced"), "synced");
     }
 }

@@ -144,6 +144,11 @@ TEST(TableReplyText, EveryTextGivesTheReplyTheParsedTreeGives)
         { "a table an object", products, R"({"content":[[{"productID":1}],[],{"a":1},[],[],[]],)" + kResults + "}",
             true },
         { "a table a text", products, R"({"content":[[{"productID":1}],[],"x",[],[],[]],)" + kResults + "}", true },
+        { "a table null", products, R"({"content":[[{"productID":1}],null,[],[],[],[]],)" + kResults + "}", true },
+        { "a table a number", products, R"({"content":[[{"productID":1}],[],[],7.5,[],[]],)" + kResults + "}", true },
+        { "the product list null", products, R"({"content":[null,[{"categoryID":2}],[],[],[],[]],)" + kResults + "}",
+            true },
+        { "every table null", products, R"({"content":[null,null,null,null,null,null],)" + kResults + "}", true },
         { "content an object", products, R"({"content":{"a":[]},)" + kResults + "}", true },
         { "content a text", products, R"({"content":"[]",)" + kResults + "}", true },
         { "content empty", products, R"({"content":[],)" + kResults + "}", true },
@@ -187,6 +192,9 @@ TEST(TableReplyText, EveryTextGivesTheReplyTheParsedTreeGives)
             false },
         { "customers", customers, R"({"content":)" + customerContent + "," + kResults + "}", true },
         { "customers without contacts", customers, R"({"content":[[{"customerId":4}],[],[]],)" + kResults + "}", true },
+        { "customer contacts null", customers, R"({"content":[[{"customerId":4}],[],[],null],)" + kResults + "}",
+            true },
+        { "library categories a number", files, R"({"content":[[{"id":5}],3],)" + kResults + "}", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
