@@ -1,13 +1,16 @@
 // What of a message the log may show: request bodies, replies and URLs with
 // their passwords and session ids masked. Secrets are found by the members'
-// names as JSON reads them, so no spelling of a name (an escape, white space
-// or a line break around the colon) lets its value through.
+// names as JSON reads them, whatever their letter case, so no spelling of a
+// name (an escape, white space or a line break around the colon, "Password"
+// for "password") lets its value through; nor does JSON text carried in a
+// string member (an upload's "syncData"), which is read and masked in turn.
 
 #include "Network/Protocol/NetworkModel.h"
 
 #include "JSON/QDJSON.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,35 +18,86 @@
 
 namespace {
 
+char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// `lower` is written in lower case.
+bool equalsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size()
+        && std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return lowerASCII(a) == b; });
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    return std::search(text.begin(), text.end(), lower.begin(), lower.end(), [](char a, char b) {
+        return lowerASCII(a) == b;
+    }) != text.end();
+}
+
 // Members whose values open the account: a password, or a session id that
 // stands for one until the session ends.
-bool isSecretKey(std::string_view key) { return key == "password" || key == "sessionId" || key == "jsessionId"; }
+bool isSecretKey(std::string_view key)
+{
+    return equalsIgnoringCase(key, "password") || equalsIgnoringCase(key, "sessionid")
+        || equalsIgnoringCase(key, "jsessionid");
+}
 
 constexpr std::string_view kMask = "******";
 
 // Whether a text may name a secret member: the name written out, or an
-// escape, which can spell any name without showing it.
+// escape, which can spell any name without showing it (and which JSON text
+// carried in a string always holds).
 bool maySpellSecret(std::string_view text)
 {
-    return text.find('\\') != std::string_view::npos || text.find("password") != std::string_view::npos
-        || text.find("essionId") != std::string_view::npos;
+    return text.find('\\') != std::string_view::npos || containsIgnoringCase(text, "password")
+        || containsIgnoringCase(text, "essionid");
 }
 
-// Replaces the value of every secret member, at any depth, with stars.
+bool isJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether a string member's text is itself JSON text to be read: it begins,
+// past white space, as an object or an array. Any other text is shown as it
+// is, a word "password" in a note included.
+bool carriesJSON(std::string_view text)
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), isJSONSpace);
+    return first != text.end() && (*first == '{' || *first == '[');
+}
+
+std::optional<std::string> maskedWhole(const std::string& text);
+
+// Replaces the value of every secret member, at any depth and in JSON text
+// carried in strings, with stars.
 void maskPasswords(Value& value)
 {
     if (value.isDictionary()) {
         ValueDictionary& members = value.mutableDictionary();
         for (const std::string& key : members.keys()) {
             if (isSecretKey(key))
-                members.set(key, Value(std::string(kMask)));
+                members.set(key, Value(kMask));
             else if (Value* member = members.find(key))
                 maskPasswords(*member);
         }
     } else if (value.isArray()) {
         for (Value& element : value.mutableArray())
             maskPasswords(element);
+    } else if (auto text = value.stringView(); text && carriesJSON(*text) && maySpellSecret(*text)) {
+        // Text that cannot be read is not shown: a secret in it could not be told from the rest.
+        const std::optional<std::string> masked = maskedWhole(std::string(*text));
+        value = Value(masked ? *masked : std::string(kMask));
     }
+}
+
+// JSON text read whole and written again with every secret masked: what the
+// reading passes over (anything past a zero byte) is not shown. Nothing when
+// it cannot be read.
+std::optional<std::string> maskedWhole(const std::string& text)
+{
+    auto value = QDJsonParser().objectWithString(text);
+    if (!value)
+        return std::nullopt;
+    maskPasswords(*value);
+    return QDJsonWriter().stringWithObject(*value);
 }
 
 // JSON text as it may be logged: secrets masked, and a text that may hold
@@ -52,11 +106,7 @@ std::string loggableJSON(const std::string& text, const char* unreadable)
 {
     if (!maySpellSecret(text))
         return text;
-    auto value = QDJsonParser().objectWithString(text);
-    if (!value)
-        return unreadable;
-    maskPasswords(*value);
-    return QDJsonWriter().stringWithObject(*value).value_or(unreadable);
+    return maskedWhole(text).value_or(unreadable);
 }
 
 // A reply's log line shows at most this many bytes: a table reply runs to
@@ -71,8 +121,6 @@ std::string_view headOf(std::string_view text, size_t limit)
         --end;
     return text.substr(0, end);
 }
-
-bool isJSONSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Where the string whose quote is at `at` ends: just past its closing quote,
 // or the text's size when the text ends inside it (`closed` false); npos for
@@ -186,6 +234,8 @@ size_t endOfAnyValue(std::string_view text, size_t at)
     return end == at ? std::string_view::npos : end;
 }
 
+std::string maskedStringHead(std::string_view written, bool closed);
+
 // The start of a JSON text (the text's end may cut it anywhere) with the
 // value of every secret member masked; nothing when it is not the start of
 // a JSON text, where a secret's value could not be told from the rest.
@@ -283,8 +333,9 @@ std::optional<std::string> maskedHead(std::string_view head)
             continue;
         }
         size_t end;
+        bool closed = true;
         if (c == '"') {
-            end = endOfString(head, i);
+            end = endOfString(head, i, &closed);
         } else {
             end = endOfAnyValue(head, i);
             if (end != std::string_view::npos && !isScalar(head.substr(i, end - i), end == n))
@@ -292,11 +343,73 @@ std::optional<std::string> maskedHead(std::string_view head)
         }
         if (end == std::string_view::npos)
             return std::nullopt;
-        out.append(head.substr(i, end - i));
+        const std::string_view written = head.substr(i, end - i);
+        if (c == '"' && maySpellSecret(written))
+            out += maskedStringHead(written, closed);
+        else
+            out.append(written);
         i = end;
         valueEnded();
     }
     return out;
+}
+
+// How much of a string the text's end cuts (from its opening quote) is
+// whole: up to an escape the cut splits, the first half of a pair of
+// escapes that spell one character included.
+size_t wholeEscapes(std::string_view written)
+{
+    size_t i = 1;
+    while (i < written.size()) {
+        if (written[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= written.size())
+            return i;
+        if (written[i + 1] != 'u') {
+            i += 2;
+            continue;
+        }
+        if (i + 6 > written.size())
+            return i;
+        unsigned unit = 0;
+        std::from_chars(written.data() + i + 2, written.data() + i + 6, unit, 16);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 12 > written.size())
+            return i;
+        i += 6;
+    }
+    return written.size();
+}
+
+// A string value as written in the head of a reply (`closed` false when the
+// head ends inside it), as it may be logged: JSON text it carries has its
+// secrets masked, read whole or, cut, by its start; a string that cannot be
+// read, or that carries JSON text that cannot be, is masked whole.
+std::string maskedStringHead(std::string_view written, bool closed)
+{
+    const std::string masked = "\"" + std::string(kMask) + (closed ? "\"" : "");
+    std::string whole(closed ? written : written.substr(0, wholeEscapes(written)));
+    if (!closed)
+        whole += '"';
+    const auto decoded = QDJsonParser().fragmentWithString(whole);
+    if (!decoded || !decoded->isString())
+        return masked;
+    const std::string text = decoded->stringValue();
+    if (!carriesJSON(text) || !maySpellSecret(text))
+        return std::string(written);
+    const std::optional<std::string> inner = closed ? maskedWhole(text) : maskedHead(text);
+    if (!inner)
+        return masked;
+    if (*inner == text)
+        return std::string(written);
+    std::optional<std::string> rewritten = QDJsonWriter().stringWithFragment(Value(*inner));
+    if (!rewritten)
+        return masked;
+    // A string the end cut stays open, as it was shown.
+    if (!closed)
+        rewritten->pop_back();
+    return *rewritten;
 }
 
 }  // namespace

@@ -144,6 +144,17 @@ TEST(NetworkModel, SecretsAreMaskedByTheNamesJSONReadsHoweverTheyAreSpelled)
         { "an object", R"("password":{"v":"s3cret"})", "s3cret" },
         { "an array", R"("password":["s3cret",1])", "s3cret" },
         { "nested in arrays and objects", R"("a":[{"b":{"sessionId":"s3cret"}},[]])", "s3cret" },
+        { "a capital letter", R"("Password":"s3cret")", "s3cret" },
+        { "capitals and an escape", R"("PASS\u0057ORD":"s3cret")", "s3cret" },
+        { "a session id in its own case", R"("JSessionID":"s3cret")", "s3cret" },
+        { "JSON text in a string", R"("syncData":"{\"password\":\"s3cret\"}")", "s3cret" },
+        { "JSON text in a string, spaced, an array", R"("syncData":" \n[{\"SessionId\" : \"s3cret\"}]")", "s3cret" },
+        { "an escaped name in JSON text in a string", R"("syncData":"{\"pass\\u0077ord\":\"s3cret\"}")", "s3cret" },
+        { "JSON text in a string in JSON text in a string",
+            R"("syncData":"{\"orders\":\"[{\\\"Password\\\":\\\"s3cret\\\"}]\"}")", "s3cret" },
+        { "JSON text in a string that cannot be read", R"("syncData":"{\"password\":\"s3cret\"")", "s3cret" },
+        { "JSON text in a string, a zero byte before the secret",
+            R"("syncData":"{\"a\":1}\u0000{\"password\":\"s3cret\"}")", "s3cret" },
     };
     const std::string filler(2000, 'x');
     for (const auto& c : cases) {
@@ -160,9 +171,14 @@ TEST(NetworkModel, SecretsAreMaskedByTheNamesJSONReadsHoweverTheyAreSpelled)
         EXPECT_NE(logged.find(", beginning {\"shown\":\"visible\","), std::string::npos) << logged;
         EXPECT_NE(logged.find("\"after\":\"xxx"), std::string::npos) << logged;
     }
-    // A member that only looks like a secret is shown.
+    // A member that only looks like a secret is shown, and so is text in a
+    // string that is not JSON; JSON text in a string keeps what it shows.
     EXPECT_EQ(
         NetworkModel::loggableReply(R"({"pass\\word":"v","passwords":"w"})"), R"({"pass\\word":"v","passwords":"w"})");
+    EXPECT_EQ(NetworkModel::loggableBody(R"({"note":"Password: see {below}","d":"{\"a\":[1,\"x\"]}"})"),
+        R"({"note":"Password: see {below}","d":"{\"a\":[1,\"x\"]}"})");
+    EXPECT_EQ(NetworkModel::loggableBody(R"({"d":"{\"a\":1,\"Password\":\"s3cret\"}"})"),
+        R"({"d":"{\"a\":1,\"Password\":\"******\"}"})");
     EXPECT_NE(NetworkModel::loggableReply(R"({"\u0061":"v","note":"password","f":")" + filler + "\"}")
                   .find(R"("note":"password")"),
         std::string::npos);
@@ -195,7 +211,10 @@ TEST(NetworkModel, TextThatIsNotJSONNeverShowsASecret)
     }
     // The head of a long reply cut inside a secret's name or value shows
     // what it holds of the rest.
-    for (const std::string& cut : { std::string("\"pass\\u00"), std::string("\"pass\\u0077ord\"\n:\"s3c") }) {
+    for (const std::string& cut :
+        { std::string("\"pass\\u00"), std::string("\"pass\\u0077ord\"\n:\"s3c"), std::string(R"("PassWord":"s3c)"),
+            std::string(R"("syncData":"{\"Password\":\"s3c)"), std::string(R"("syncData":"[{\"password\":\"s3c\)"),
+            std::string(R"("syncData":"{\"a\":\"{\\\"password\\\":\\\"s3c)") }) {
         const std::string shown = R"({"a":")" + std::string(400 - 8 - cut.size(), 'y') + "\",";
         const std::string logged = NetworkModel::loggableReply(shown + cut + "ret\"," + filler);
         EXPECT_NE(logged.find(shown), std::string::npos) << logged;

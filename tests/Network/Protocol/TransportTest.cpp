@@ -136,11 +136,14 @@ TEST_F(ProtocolRoad, TheVerboseLogHoldsBodiesWithTheirSecretsMasked)
 
 TEST_F(ProtocolRoad, TheVerboseLogMasksSecretsHoweverTheReplySpellsThem)
 {
-    // The same sign-in reply, its secrets' names spelled with escapes and a
-    // line break after the colon: short enough to be logged whole, then long
-    // enough to be logged by its head.
+    // The same sign-in reply, its secrets' names spelled with escapes, a
+    // line break after the colon, capitals, and inside JSON text a string
+    // carries: short enough to be logged whole, then long enough to be
+    // logged by its head.
     const std::string secrets = "{\"session\\u0049d\":\"S-spelled-1\",\"vendor\":{\"pass\\u0077ord\":\n"
-                                "\"vendor-secret\",\"vendor_id\":\"7\"},\"company_name\":\"Spelled Company\"";
+                                "\"vendor-secret\",\"vendor_id\":\"7\",\"Password\":\"capital-secret\","
+                                "\"note\":\"{\\\"JSessionId\\\":\\\"carried-secret\\\"}\"},"
+                                "\"company_name\":\"Spelled Company\"";
     const std::string results = R"(,"results":[{"detail":"","message":"Done","status":"200"}]})";
     for (const std::string& link : { std::string("short"), std::string(600, 'l') }) {
         SCOPED_TRACE(link.size());
@@ -156,8 +159,8 @@ TEST_F(ProtocolRoad, TheVerboseLogMasksSecretsHoweverTheReplySpellsThem)
         EXPECT_EQ(reply->sessionId, "S-spelled-1");
         bool replyLogged = false;
         for (const auto& line : logged) {
-            EXPECT_EQ(line.find("vendor-secret"), std::string::npos) << line;
-            EXPECT_EQ(line.find("S-spelled-1"), std::string::npos) << line;
+            for (const char* secret : { "vendor-secret", "S-spelled-1", "capital-secret", "carried-secret" })
+                EXPECT_EQ(line.find(secret), std::string::npos) << line;
             replyLogged = replyLogged || line.find("Spelled Company") != std::string::npos;
         }
         EXPECT_TRUE(replyLogged);
