@@ -3,7 +3,8 @@
 // again from the list, its PDF made again, and the order submitted to the
 // company server over the real engine. A signature is the one part of an
 // order that cannot be made again, so at each stop the picture must still
-// be the strokes drawn: ink where the finger went, white paper around it.
+// be the strokes drawn: ink where the finger went, white paper around it;
+// and over the page, the ink alone, hiding nothing of what lies under it.
 
 #include "../QuoteOrderFixture.h"
 
@@ -53,6 +54,17 @@ unsigned shown(const CGPixel& p)
 {
     const unsigned colour = (unsigned(p.red) + p.green + p.blue) / 3;
     return (colour * p.alpha + 255u * (255u - p.alpha)) / 255;
+}
+
+// Page 1 of a PDF as a picture, one pixel a point.
+std::shared_ptr<const CGImage> renderedPage(const Data& pdf, const std::string& name)
+{
+    auto size = PdfReadBack::pageSize(pdf, 1);
+    const std::string path = UIDriver::snapshotPath(name);
+    if (!size || !PdfReadBack::renderPageToPNG(pdf, 1, size->first, path))
+        return nullptr;
+    auto image = UIImage::imageWithContentsOfFile(path);
+    return image ? image->CGImage() : nullptr;
 }
 
 // The order's signature text as a picture: strokes where drawn, white elsewhere.
@@ -128,9 +140,12 @@ TEST_F(SignatureRoadTest, TheDrawnStrokesAreWhatIsStoredReopenedAndSent)
     driver->pressReturn();
     driver->advance(1);
 
-    // Signed with one stroke across the middle of the signing area.
+    // Signed with one stroke across the middle of the signing area. The page
+    // as it is before, for what lies under the signature's place.
     ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
     driver->advance(1);
+    const auto unsignedPdf = top<QuoteOrderPDFViewController>()->createPDFData();
+    ASSERT_TRUE(unsignedPdf);
     auto place = signaturePlace();
     ASSERT_TRUE(place);
     driver->tap(place);
@@ -192,6 +207,23 @@ TEST_F(SignatureRoadTest, TheDrawnStrokesAreWhatIsStoredReopenedAndSent)
             const unsigned b = (((*pixel >> 16) & 0xFF) + ((*pixel >> 8) & 0xFF) + (*pixel & 0xFF)) / 3;
             EXPECT_TRUE(spot.ink ? inked(b) : paper(b)) << "brightness " << b;
         }
+        // The place reaches over the end of the caption and holds the line
+        // signed on: the stored signature's paper hides none of them, so
+        // whatever is dark there on the unsigned page is dark still.
+        auto before = renderedPage(*unsignedPdf, "SignatureRoadUnsigned.png");
+        auto after = renderedPage(*pdf, "SignatureRoadReopened.png");
+        ASSERT_TRUE(before && after);
+        auto brightness = [](const CGPixel& p) { return (unsigned(p.red) + p.green + p.blue) / 3; };
+        size_t underneath = 0, hidden = 0;
+        for (auto y = size_t(frame.origin.y); y < size_t(CGRectGetMaxY(frame)); ++y)
+            for (auto x = size_t(frame.origin.x); x < size_t(CGRectGetMaxX(frame)); ++x) {
+                if (!inked(brightness(before->pixelAt(x, y))))
+                    continue;
+                ++underneath;
+                hidden += !inked(brightness(after->pixelAt(x, y)));
+            }
+        EXPECT_GT(underneath, 100u) << "the caption's end and the line lie under the place";
+        EXPECT_EQ(hidden, 0u) << "of " << underneath << " dark points of the page under the signature";
     }
     ASSERT_TRUE(driver->tapButton(text("BACK")));
     driver->advance(1);
