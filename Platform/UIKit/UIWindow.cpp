@@ -3,8 +3,11 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSDateFormatter.h"
+#include "Platform/Foundation/NSRunLoop.h"
+#include "Platform/Foundation/NSThread.h"
 #include "Platform/Foundation/NSTimer.h"
 #include "Platform/UIKit/NSStringDrawing.h"
+#include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGraphics.h"
@@ -49,6 +52,8 @@ UIWindow::~UIWindow()
 {
     if (m_minuteTimer)
         m_minuteTimer->invalidate();
+    if (m_networkSpokeTimer)
+        m_networkSpokeTimer->invalidate();
     s_windowPointers.erase(std::remove(s_windowPointers.begin(), s_windowPointers.end(), this), s_windowPointers.end());
 }
 
@@ -119,10 +124,27 @@ void UIWindow::drawOverSubviews(CGRect)
     CGFloat h = font->lineHeight();
     CGRect text = CGRectMake(8, (status.size.height - h) / 2, status.size.width - 16, h);
     drawInRectWithFontLineBreakModeAlignment(statusBarText(), text, font, UILineBreakModeClip, UITextAlignmentCenter);
-    if (UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible())
+    const bool networkActivity = UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+    if (networkActivity)
         drawNetworkActivityIndicator(c);
     // A window not held by a shared_ptr (drawn once, for a picture) needs no redraw.
     std::weak_ptr<UIWindow> weak = std::static_pointer_cast<UIWindow>(weak_from_this().lock());
+    // The network spinner turns while it shows: drawn again when its next spoke
+    // leads, and not at all once it is off (the timer then finds nothing to do).
+    if (networkActivity && !m_networkSpokeTimer && !weak.expired() && NSThread::isMainThread()) {
+        m_networkSpokeTimer = NSTimer::timerWithTimeInterval(
+            UIActivityIndicatorView::secondsToNextSpoke(Clock::now()) + 1e-6, false, [weak](NSTimer&) {
+                if (auto self = weak.lock()) {
+                    self->m_networkSpokeTimer.reset();
+                    if (UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible())
+                        self->setNeedsDisplay();
+                }
+            });
+        NSRunLoop::mainRunLoop()->addTimer(m_networkSpokeTimer, NSRunLoopCommonModes);
+    } else if (!networkActivity && m_networkSpokeTimer) {
+        m_networkSpokeTimer->invalidate();
+        m_networkSpokeTimer.reset();
+    }
     if (!m_minuteTimer && !weak.expired()) {
         const double now = Clock::wallNow().secondsSince1970;
         const double toNextMinute = 60 - std::fmod(now, 60.0);
@@ -137,20 +159,11 @@ void UIWindow::drawOverSubviews(CGRect)
 
 void UIWindow::drawNetworkActivityIndicator(const CGContextRef& c)
 {
-    // Twelve spokes fading round the wheel, white on the bar's black, as the spinners of the screens.
+    // White on the bar's black, turning as the spinners of the screens do.
     const CGRect box = networkActivityIndicatorFrame();
     const CGFloat r = box.size.width / 2;
-    const CGFloat x = CGRectGetMidX(box), y = CGRectGetMidY(box);
-    CGContextSetLineWidth(c, 2);
-    for (int i = 0; i < 12; ++i) {
-        const double a = i * 3.14159265358979323846 / 6;
-        const auto dx = static_cast<CGFloat>(std::cos(a)), dy = static_cast<CGFloat>(std::sin(a));
-        UIColor::whiteColor()->colorWithAlphaComponent(0.3f + 0.7f * static_cast<CGFloat>(i) / 11)->setStroke();
-        CGContextBeginPath(c);
-        CGContextMoveToPoint(c, x + dx * r * 0.45f, y + dy * r * 0.45f);
-        CGContextAddLineToPoint(c, x + dx * r, y + dy * r);
-        CGContextStrokePath(c);
-    }
+    UIActivityIndicatorView::drawSpokes(c, CGPointMake(CGRectGetMidX(box), CGRectGetMidY(box)), r * 0.45f, r, 2,
+        UIColor::whiteColor(), 0.3f, UIActivityIndicatorView::leadingSpokeAt(Clock::now()));
 }
 
 std::string UIWindow::statusBarText() { return NSDateFormatter("HH:mm").stringFromDate(Clock::wallNow()); }

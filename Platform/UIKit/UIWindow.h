@@ -38,7 +38,8 @@ public:
     // the screens (one laid out on the whole screen lies under it), so a
     // picture of the window looks as the screen would. It shows the time of
     // day, and the window is drawn again when the minute turns; while the
-    // application's network activity indicator is on, a spinner at its left.
+    // application's network activity indicator is on, a spinner at its left,
+    // turning.
     void drawOverSubviews(CGRect rect) override;
     // The status bar's text: the time as HH:mm in the device's zone.
     static std::string statusBarText();
@@ -84,4 +85,6 @@ private:
     unsigned long m_lastTapCount = 0;
     // Set while the redraw at the next minute is waiting.
     std::shared_ptr<NSTimer> m_minuteTimer;
+    // Set while the network spinner's redraw at its next spoke is waiting.
+    std::shared_ptr<NSTimer> m_networkSpokeTimer;
 };

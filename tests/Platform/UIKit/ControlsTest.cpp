@@ -1,7 +1,11 @@
 #include "WindowFixture.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/Foundation/NSString.h"
+#include "Platform/QuartzCore/CALayer.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UIActivityIndicatorView.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
@@ -21,7 +25,9 @@
 #include "Platform/UIKit/UIViewRendering.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -524,6 +530,123 @@ TEST_F(ControlsTest, ButtonTitleInsetsMoveTheTitleWithoutNarrowingIt)
     CGRect moved = button->titleRectForContentRect(content);
     EXPECT_EQ(moved.size, plain.size);
     EXPECT_EQ(moved.origin.x, plain.origin.x - 15);
+}
+
+// The pixels of `rect` that differ between two pictures.
+size_t differingPixels(const UIImage& a, const UIImage& b, CGRect rect)
+{
+    size_t n = 0;
+    for (auto y = static_cast<size_t>(rect.origin.y); y < static_cast<size_t>(CGRectGetMaxY(rect)); ++y)
+        for (auto x = static_cast<size_t>(rect.origin.x); x < static_cast<size_t>(CGRectGetMaxX(rect)); ++x)
+            n += !(a.CGImage()->pixelAt(x, y) == b.CGImage()->pixelAt(x, y));
+    return n;
+}
+
+// Whether a timer of the main loop is due within `seconds`.
+bool timerDueWithin(double seconds)
+{
+    double next = 0;
+    return NSRunLoop::mainRunLoop()->nextTimerDate(NSDefaultRunLoopMode, next) && next <= Clock::now() + seconds;
+}
+
+TEST_F(ControlsTest, AnAnimatingSpinnerTurnsAndAStoppedOrHiddenOneCostsNothing)
+{
+    // A stage of the window: pictures of it leave the status bar (and its minute) out.
+    auto stage = std::make_shared<UIView>(CGRectMake(0, 100, 400, 300));
+    stage->setBackgroundColor(UIColor::whiteColor());
+    window->addSubview(stage);
+    auto panel = std::make_shared<UIView>(CGRectMake(100, 100, 120, 120));
+    panel->setBackgroundColor(UIColor::darkGrayColor());
+    stage->addSubview(panel);
+    auto spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyleWhiteLarge);
+    spinner->setCenter(CGPointMake(60, 60));
+    panel->addSubview(spinner);
+    const CGRect box = spinner->convertRectToView(spinner->bounds(), stage.get());
+    auto picture = [&] { return UIViewRenderToImage(*stage); };
+
+    auto blank = picture();
+    spinner->startAnimating();
+    auto shown = picture();
+    EXPECT_GT(differingPixels(*blank, *shown, box), 20u);
+    // A moment later, on the run loop alone, it has turned and asked to be drawn again.
+    const auto generation = CALayer::displayGeneration();
+    driver->advance(0.25);
+    EXPECT_NE(CALayer::displayGeneration(), generation);
+    auto turned = picture();
+    EXPECT_GT(differingPixels(*shown, *turned, box), 20u);
+    // A whole turn on it looks as it did.
+    driver->advance(UIActivityIndicatorView::kSecondsPerTurn);
+    EXPECT_EQ(differingPixels(*turned, *picture(), box), 0u);
+
+    const struct {
+        const char* name;
+        std::function<void()> put;  // from animating and shown
+        std::optional<bool> spinnerSeen;  // on its panel; nothing: the panel is gone
+    } still[] = {
+        { "stopped, left showing",
+            [&] {
+                spinner->setHidesWhenStopped(false);
+                spinner->stopAnimating();
+            },
+            true },
+        { "stopped", [&] { spinner->stopAnimating(); }, false },
+        { "hidden", [&] { spinner->setHidden(true); }, false },
+        { "in a hidden panel", [&] { panel->setHidden(true); }, std::nullopt },
+        { "off the window", [&] { panel->removeFromSuperview(); }, std::nullopt },
+    };
+    for (const auto& c : still) {
+        SCOPED_TRACE(c.name);
+        spinner->setHidesWhenStopped(true);
+        spinner->setHidden(false);
+        panel->setHidden(false);
+        stage->addSubview(panel);
+        spinner->startAnimating();
+        picture();
+        c.put();
+        auto before = picture();
+        // Whatever was pending goes by; then nothing is drawn again and nothing waits.
+        driver->advance(0.25);
+        const auto quiet = CALayer::displayGeneration();
+        driver->advance(2);
+        EXPECT_EQ(CALayer::displayGeneration(), quiet);
+        EXPECT_FALSE(timerDueWithin(10));
+        // What the stage shows stands still.
+        auto after = picture();
+        EXPECT_EQ(differingPixels(*before, *after, box), 0u);
+        if (c.spinnerSeen) {
+            EXPECT_EQ(differingPixels(*blank, *after, box) > 0, *c.spinnerSeen);
+        }
+    }
+
+    // Shown again, it turns again.
+    stage->addSubview(panel);
+    spinner->startAnimating();
+    auto again = picture();
+    driver->advance(0.25);
+    EXPECT_GT(differingPixels(*again, *picture(), box), 20u);
+    spinner->stopAnimating();
+}
+
+TEST_F(ControlsTest, TheStatusBarNetworkIndicatorTurnsWhileItIsOn)
+{
+    auto app = UIApplication::sharedApplication();
+    const CGRect box = UIWindow::networkActivityIndicatorFrame();
+    auto off = UIViewRenderToImage(*window);
+    app->setNetworkActivityIndicatorVisible(true);
+    auto on = UIViewRenderToImage(*window);
+    EXPECT_GT(differingPixels(*off, *on, box), 20u);
+    driver->advance(0.25);
+    auto turned = UIViewRenderToImage(*window);
+    EXPECT_GT(differingPixels(*on, *turned, box), 20u);
+
+    app->setNetworkActivityIndicatorVisible(false);
+    auto offAgain = UIViewRenderToImage(*window);
+    EXPECT_EQ(differingPixels(*off, *offAgain, box), 0u);
+    // Off, it asks for no drawing (the status bar's minute is a minute away).
+    const auto quiet = CALayer::displayGeneration();
+    driver->advance(2);
+    EXPECT_EQ(CALayer::displayGeneration(), quiet);
+    EXPECT_FALSE(timerDueWithin(10));
 }
 
 class NoteLog : public UITextViewDelegate {
