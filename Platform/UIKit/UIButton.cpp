@@ -4,7 +4,41 @@
 #include "Platform/UIKit/UIGraphics.h"
 #include "Platform/UIKit/UIImage.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+
+namespace {
+
+// How far a disabled button's pictures go toward white, and how much of its
+// title's colour stays when it has no disabled colour of its own.
+constexpr double kDisabledWash = 0.55;
+constexpr CGFloat kDisabledTitleAlpha = 0.45f;
+
+// The image drawn lighter, its shape kept: washed with white where it has ink.
+void drawWashed(const UIImage& image, CGRect rect)
+{
+    auto c = UIGraphicsGetCurrentContext();
+    if (!c)
+        return;
+    cairo_t* cr = c->cairo();
+    cairo_push_group(cr);
+    image.drawInContext(c, rect);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+    cairo_set_source_rgba(cr, 1, 1, 1, kDisabledWash);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    c->didDraw();
+}
+
+}  // namespace
 
 UIButton::UIButton(CGRect frame)
     : UIControl(frame)
@@ -75,6 +109,19 @@ void UIButton::setImageForState(std::shared_ptr<UIImage> image, unsigned state)
 {
     m_images[state] = std::move(image);
     setNeedsDisplay();
+}
+
+std::shared_ptr<UIColor> UIButton::currentTitleColor() const
+{
+    const unsigned s = state();
+    if (!(s & UIControlStateDisabled))
+        return titleColorForState(s);
+    for (unsigned own : { s, unsigned(UIControlStateDisabled) })
+        if (auto it = m_titleColors.find(own); it != m_titleColors.end() && it->second)
+            return it->second;
+    // None of its own: the colour it has when enabled, faded.
+    auto enabled = titleColorForState(s & ~unsigned(UIControlStateDisabled));
+    return enabled->colorWithAlphaComponent(enabled->components().alpha * kDisabledTitleAlpha);
 }
 
 std::shared_ptr<UIImage> UIButton::imageForState(unsigned state) const { return lookup(m_images, state); }
@@ -150,16 +197,18 @@ CGRect UIButton::titleRectForContentRect(CGRect contentRect) const { return layo
 void UIButton::drawRect(CGRect)
 {
     CGRect b = bounds();
+    // Disabled, the pictures are drawn lighter (unless the button keeps them
+    // as they are) and the title in its disabled colour, so that what cannot
+    // be pressed looks so.
+    const bool washed = !isEnabled() && adjustsImageWhenDisabled;
     if (auto bg = currentBackgroundImage())
-        bg->drawInRect(b);
+        washed ? drawWashed(*bg, b) : bg->drawInRect(b);
     ContentLayout layout = layoutContent(contentRectForBounds(b));
-    if (auto image = currentImage(); image && layout.image.size.width > 0 && layout.image.size.height > 0) {
-        CGFloat alpha = (!isEnabled() && adjustsImageWhenDisabled) ? 0.5f : 1;
-        image->drawInRectBlendModeAlpha(layout.image, kCGBlendModeNormal, alpha);
-    }
+    if (auto image = currentImage(); image && layout.image.size.width > 0 && layout.image.size.height > 0)
+        washed ? drawWashed(*image, layout.image) : image->drawInRect(layout.image);
     std::string title = currentTitle();
     if (!title.empty()) {
-        titleColorForState(state())->setFill();
+        currentTitleColor()->setFill();
         drawInRectWithFontLineBreakModeAlignment(
             title, layout.title, m_titleLabel->fontForDrawing(), UILineBreakModeTailTruncation, UITextAlignmentCenter);
     }

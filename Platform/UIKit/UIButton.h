@@ -9,6 +9,10 @@
 // area it is placed in, not the thing itself: the image keeps its size, or
 // shrinks with its aspect kept when the area is too small, and the title
 // keeps its measured size up to the area's width.
+//
+// A disabled button looks unavailable: its image and background image are
+// drawn lighter while `adjustsImageWhenDisabled` holds, and its title takes
+// the disabled state's colour, or else its enabled colour faded.
 
 #include "Platform/UIKit/UIControl.h"
 #include "Platform/UIKit/UIGeometry.h"
@@ -37,6 +41,8 @@ public:
     std::shared_ptr<UIImage> backgroundImageForState(unsigned state) const;
 
     std::string currentTitle() const;
+    // The colour the title is drawn in now.
+    std::shared_ptr<UIColor> currentTitleColor() const;
     std::shared_ptr<UIImage> currentImage() const { return imageForState(state()); }
     std::shared_ptr<UIImage> currentBackgroundImage() const { return backgroundImageForState(state()); }
     // Holds the title's font, alignment and shrinking; drawn by the button.

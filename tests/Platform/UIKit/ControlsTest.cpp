@@ -649,6 +649,75 @@ TEST_F(ControlsTest, TheStatusBarNetworkIndicatorTurnsWhileItIsOn)
     EXPECT_FALSE(timerDueWithin(10));
 }
 
+// A 40 x 20 picture of one colour.
+std::shared_ptr<UIImage> plainImage(CGFloat r, CGFloat g, CGFloat b)
+{
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(40, 20), false, 1);
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), r, g, b, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 40, 20));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+int lightness(const CGPixel& p) { return p.red + p.green + p.blue; }
+
+TEST_F(ControlsTest, ADisabledButtonLooksUnavailable)
+{
+    // A skinned button: a dark blue background picture, a red image at its left, a white title.
+    const auto skinned = [] {
+        auto b = std::make_shared<UIButton>(CGRectMake(0, 0, 200, 40));
+        b->setBackgroundColor(UIColor::clearColor());
+        b->setBackgroundImageForState(plainImage(0.1f, 0.2f, 0.5f), UIControlStateNormal);
+        b->setImageForState(plainImage(0.8f, 0, 0), UIControlStateNormal);
+        b->setTitleForState("Submit", UIControlStateNormal);
+        b->setTitleColorForState(UIColor::whiteColor(), UIControlStateNormal);
+        b->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
+        b->imageEdgeInsets = UIEdgeInsetsMake(0, 4, 0, 0);
+        return b;
+    };
+    auto button = skinned();
+    const CGPoint background = CGPointMake(190, 5), image = CGPointMake(14, 20);
+    const CGRect title = button->titleRectForContentRect(button->contentRectForBounds(button->bounds()));
+    ASSERT_GT(title.size.width, 20);
+    auto enabled = UIViewRenderToImage(*button);
+    const auto at = [](const std::shared_ptr<UIImage>& picture, CGPoint p) {
+        return picture->CGImage()->pixelAt(static_cast<size_t>(p.x), static_cast<size_t>(p.y));
+    };
+
+    const struct {
+        const char* name;
+        bool adjusts;
+        std::shared_ptr<UIColor> disabledTitle;
+        bool picturesLighter, titleChanges;
+    } cases[] = {
+        { "the platform's look", true, nullptr, true, true },
+        { "its own disabled colour", true, UIColor::lightGrayColor(), true, true },
+        { "pictures kept", false, nullptr, false, true },
+        // The customers' "LOCAL" badge: disabled, drawn as it is.
+        { "drawn as enabled", false, UIColor::whiteColor(), false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = skinned();
+        if (c.disabledTitle)
+            b->setTitleColorForState(c.disabledTitle, UIControlStateDisabled);
+        b->adjustsImageWhenDisabled = c.adjusts;
+        b->setEnabled(false);
+        auto disabled = UIViewRenderToImage(*b);
+        for (CGPoint p : { background, image }) {
+            if (c.picturesLighter)
+                EXPECT_GT(lightness(at(disabled, p)), lightness(at(enabled, p)) + 60) << p.x;
+            else
+                EXPECT_EQ(at(disabled, p), at(enabled, p)) << p.x;
+        }
+        EXPECT_EQ(differingPixels(*enabled, *disabled, title) > 20, c.titleChanges);
+        // Enabled again, it looks as it did.
+        b->setEnabled(true);
+        EXPECT_EQ(differingPixels(*enabled, *UIViewRenderToImage(*b), b->bounds()), 0u);
+    }
+}
+
 class NoteLog : public UITextViewDelegate {
 public:
     std::vector<std::string> calls;
