@@ -95,6 +95,7 @@ void LoginItem::fileDelteBtnClicked()
     }
     m_alert = std::make_shared<UIAlertView>(
         title, message, weakSelf<LoginItem>(), text("CANCEL"), std::vector<std::string> { text("DELETE") });
+    m_alert->setDestructiveButtonIndex(m_alert->firstOtherButtonIndex());
     m_alert->show();
 }
 

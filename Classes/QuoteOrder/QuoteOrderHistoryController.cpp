@@ -500,6 +500,7 @@ void QuoteOrderHistoryController::askToDelete(const std::shared_ptr<QuoteOrderEn
         std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderHistoryController>()), text("CANCEL"),
         std::vector<std::string> { text("OK") });
     alert->setTag(kRowTagBase + row);
+    alert->setDestructiveButtonIndex(alert->firstOtherButtonIndex());
     alert->show();
 }
 

@@ -937,6 +937,7 @@ void QuoteOrderViewController::askToDeleteLine(long row)
         std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()), text("CANCEL"),
         std::vector<std::string> { text("OK") });
     alert->setTag(kCellTagBase + row);
+    alert->setDestructiveButtonIndex(alert->firstOtherButtonIndex());
     alert->show();
 }
 

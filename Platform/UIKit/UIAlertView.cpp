@@ -220,10 +220,15 @@ void UIAlertView::userClickedButtonAtIndex(long index)
 
 long UIAlertView::defaultButtonIndex() const
 {
-    if (m_defaultIndex)
-        return *m_defaultIndex;
     long other = firstOtherButtonIndex();
-    return other >= 0 ? other : m_cancelIndex;
+    long chosen = m_defaultIndex ? *m_defaultIndex : other >= 0 ? other : m_cancelIndex;
+    return chosen >= 0 && chosen == m_destructiveIndex ? escapeButtonIndex() : chosen;
+}
+
+long UIAlertView::escapeButtonIndex() const
+{
+    long chosen = m_escapeIndex.value_or(m_cancelIndex);
+    return chosen >= 0 && chosen == m_destructiveIndex ? kNoButton : chosen;
 }
 
 bool UIAlertView::handleEscapeKey()

@@ -7,7 +7,9 @@
 // dismissal; a dismissal by code tells only of the dismissal. The did-present
 // and did-dismiss calls come after the transition on the clock. While it
 // shows, the keys are its own: Return clicks the default button, Escape the
-// escape button, and neither reaches what is behind.
+// escape button, and neither reaches what is behind. A confirmation that
+// destroys names its destructive button, which no key ever presses: a person
+// who leans on Return to move on must not delete by it.
 
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UILabel.h"
@@ -58,14 +60,19 @@ public:
     // A user's tap on button `index`.
     void userClickedButtonAtIndex(long index);
     // The button Return clicks: the first of the other buttons (the cancel
-    // button when it is alone), unless one is set.
+    // button when it is alone), unless one is set. Where that is the
+    // destructive button, Return does as Escape does.
     long defaultButtonIndex() const;
     void setDefaultButtonIndex(long index) { m_defaultIndex = index; }
     // The button Escape clicks: the cancel button, unless one is set. An
     // alert whose cancel drops work sets the one that keeps it, or kNoButton
-    // to stay up until a button is chosen.
-    long escapeButtonIndex() const { return m_escapeIndex.value_or(m_cancelIndex); }
+    // to stay up until a button is chosen. Never the destructive button.
+    long escapeButtonIndex() const;
     void setEscapeButtonIndex(long index) { m_escapeIndex = index; }
+    // The button that deletes (kNoButton, the default, for none): only a
+    // click on it takes it.
+    long destructiveButtonIndex() const { return m_destructiveIndex; }
+    void setDestructiveButtonIndex(long index) { m_destructiveIndex = index; }
     bool handleEscapeKey() override;
     bool handleDefaultKey() override;
     // Tab moves nothing behind a shown alert.
@@ -86,6 +93,7 @@ private:
     long m_cancelIndex = -1;
     std::optional<long> m_defaultIndex;
     std::optional<long> m_escapeIndex;
+    long m_destructiveIndex = kNoButton;
     bool m_visible = false;
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UILabel> m_messageLabel;

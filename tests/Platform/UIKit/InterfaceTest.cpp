@@ -587,7 +587,8 @@ TEST_F(InterfaceTest, AlertDimsTheScreenBehindItAndHoldsItsTouches)
 }
 
 // Return and Escape on a shown alert, whatever has the keys behind it: the
-// default button, the escape button, and nothing reaches the field below.
+// default button, the escape button, never the button that deletes, and
+// nothing reaches the field below.
 TEST_F(InterfaceTest, ReturnPressesTheDefaultButtonAndEscapeOnlyAChoiceThatKeepsWork)
 {
     struct Returns : UITextFieldDelegate {
@@ -604,21 +605,28 @@ TEST_F(InterfaceTest, ReturnPressesTheDefaultButtonAndEscapeOnlyAChoiceThatKeeps
         const char* name;
         std::optional<std::string> cancel;
         std::vector<std::string> others;
-        long setDefault, setEscape;  // -2: left as the alert has it
+        long setDefault, setEscape, setDestructive;  // -2: left as the alert has it
         bool escape;  // the key: Escape, else Return
         std::optional<long> clicked;  // nothing: the alert stays up
     } cases[] = {
-        { "Return: the other button", "Cancel", { "Synchronize" }, -2, -2, false, 1 },
-        { "Return: the first of two others", "Cancel", { "OK", "Later" }, -2, -2, false, 1 },
-        { "Return: a lone OK", "OK", {}, -2, -2, false, 0 },
-        { "Escape: the cancel button", "Cancel", { "Delete" }, -2, -2, true, 0 },
-        { "Escape: a lone OK", "OK", {}, -2, -2, true, 0 },
-        { "Escape where the cancel drops work", "Don't Save", { "Save" }, -2, none, true, std::nullopt },
-        { "Return there still saves", "Don't Save", { "Save" }, -2, none, false, 1 },
-        { "Escape where the cancel slot holds the action", "Replace", { "Cancel" }, 0, 1, true, 1 },
-        { "Return there takes the action", "Replace", { "Cancel" }, 0, 1, false, 0 },
-        { "Escape on a box without buttons", std::nullopt, {}, -2, -2, true, std::nullopt },
-        { "Return on a box without buttons", std::nullopt, {}, -2, -2, false, std::nullopt },
+        { "Return: the other button", "Cancel", { "Synchronize" }, -2, -2, -2, false, 1 },
+        { "Return: the first of two others", "Cancel", { "OK", "Later" }, -2, -2, -2, false, 1 },
+        { "Return: a lone OK", "OK", {}, -2, -2, -2, false, 0 },
+        { "Escape: the cancel button", "Cancel", { "Delete" }, -2, -2, -2, true, 0 },
+        { "Escape: a lone OK", "OK", {}, -2, -2, -2, true, 0 },
+        { "Escape where the cancel drops work", "Don't Save", { "Save" }, -2, none, -2, true, std::nullopt },
+        { "Return there still saves", "Don't Save", { "Save" }, -2, none, -2, false, 1 },
+        { "Escape where the cancel slot holds the action", "Replace", { "Cancel" }, 0, 1, -2, true, 1 },
+        { "Return there takes the action", "Replace", { "Cancel" }, 0, 1, -2, false, 0 },
+        { "Escape on a box without buttons", std::nullopt, {}, -2, -2, -2, true, std::nullopt },
+        { "Return on a box without buttons", std::nullopt, {}, -2, -2, -2, false, std::nullopt },
+        // A confirmation that deletes: no key deletes, Return does as Escape does.
+        { "Return where the other button deletes", "Cancel", { "Delete" }, -2, -2, 1, false, 0 },
+        { "Escape there", "Cancel", { "Delete" }, -2, -2, 1, true, 0 },
+        { "Return where deleting is set the default", "Cancel", { "Delete" }, 1, -2, 1, false, 0 },
+        { "Return where Escape does nothing either", "Cancel", { "Delete" }, -2, none, 1, false, std::nullopt },
+        { "Escape set to the deleting button", "Cancel", { "Delete" }, -2, 1, 1, true, std::nullopt },
+        { "Return where deleting sits first", "Delete", { "Keep" }, 0, 1, 0, false, 1 },
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(field->becomeFirstResponder()) << c.name;
@@ -628,6 +636,8 @@ TEST_F(InterfaceTest, ReturnPressesTheDefaultButtonAndEscapeOnlyAChoiceThatKeeps
             alert->setDefaultButtonIndex(c.setDefault);
         if (c.setEscape != -2)
             alert->setEscapeButtonIndex(c.setEscape);
+        if (c.setDestructive != -2)
+            alert->setDestructiveButtonIndex(c.setDestructive);
         alert->show();
         driver.advance(UIAlertView::kTransitionDuration);
         log->calls.clear();
