@@ -14,13 +14,19 @@
 #include "Classes/Login/LoginScreenFixture.h"
 #include "Classes/QuoteOrder/QuoteOrderFixture.h"
 
+#include "Classes/Catalog/AddToOrderController.h"
 #include "Classes/Catalog/CatalogViewController.h"
 #include "Classes/Catalog/DetailViewController.h"
 #include "Classes/Frame/CorvelleAppDelegate.h"
 #include "Classes/Frame/GridView.h"
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
+#include "Classes/QuoteOrder/OrderPDFCreater.h"
+#include "Classes/QuoteOrder/PainterViewController.h"
+#include "Classes/QuoteOrder/QuoteOrderPDFViewController.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
+#include "Database/DataAccessManager.h"
+#include "Database/SQLiteLayer/SQLDatabase.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSString.h"
@@ -470,7 +476,9 @@ TEST_F(DesktopInputsTest, EscapeClosesAnAlertAndAPopoverAsTheirCancelWould)
 
 // Return and keypad Enter answer an alert with its default button; Escape
 // takes its cancel only where that keeps the work. Neither reaches the field
-// that had the keys behind it.
+// that had the keys behind it. The application's own questions whose cancel
+// drops work (the currency question's "Don't Save", "Save Signature?") keep
+// the work on Escape, and Return then saves.
 TEST_F(DesktopInputsTest, ReturnAndEnterPressTheDefaultButtonAndEscapeNeverDropsWork)
 {
     struct AlertDelegate : UIAlertViewDelegate {
@@ -488,35 +496,107 @@ TEST_F(DesktopInputsTest, ReturnAndEnterPressTheDefaultButtonAndEscapeNeverDrops
     ASSERT_TRUE(desk->desktop);
     clickInto(field);
 
+    // A question made here, its cancel and other button titled so.
+    const auto made = [](const char* cancel, const char* other, bool cancelDropsWork) {
+        return [=](const std::shared_ptr<AlertDelegate>& delegate) {
+            auto alert = std::make_shared<UIAlertView>(
+                "New order", "Save it?", delegate, std::string(cancel), std::vector<std::string> { other });
+            if (cancelDropsWork)
+                alert->setEscapeButtonIndex(UIAlertView::kNoButton);
+            alert->show();
+        };
+    };
     const struct {
-        const char* cancel;
-        const char* other;
-        bool cancelDropsWork;
+        const char* name;
+        std::function<void(const std::shared_ptr<AlertDelegate>&)> ask;
         std::vector<std::string> keys;
         long clicked;
     } cases[] = {
-        { "Not Now", "Synchronize", false, { "Return" }, 1 },
-        { "Not Now", "Synchronize", false, { "KP_Enter" }, 1 },
-        { "Cancel", "Delete", false, { "Escape" }, 0 },
+        { "Return", made("Not Now", "Synchronize", false), { "Return" }, 1 },
+        { "keypad Enter", made("Not Now", "Synchronize", false), { "KP_Enter" }, 1 },
+        { "Escape", made("Cancel", "Delete", false), { "Escape" }, 0 },
         // Escape leaves this one up: the Return after it is what answers.
-        { "Don't Save", "Save", true, { "Escape", "Return" }, 1 },
+        { "Escape on Don't Save", made("Don't Save", "Save", true), { "Escape", "Return" }, 1 },
+        { "Escape on the currency question",
+            [](const std::shared_ptr<AlertDelegate>& delegate) { AddToOrderController::showCurrencyAlert(delegate); },
+            { "Escape", "Return" }, 1 },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto delegate = std::make_shared<AlertDelegate>();
-        auto alert = std::make_shared<UIAlertView>(
-            "New order", "Save it?", delegate, std::string(c.cancel), std::vector<std::string> { c.other });
-        if (c.cancelDropsWork)
-            alert->setEscapeButtonIndex(UIAlertView::kNoButton);
-        alert->show();
+        c.ask(delegate);
+        auto alert = driver->visibleAlert();
+        ASSERT_TRUE(alert);
         driver->advance(0.5);
         desk->keys(c.keys);
-        ASSERT_TRUE(desk->waitFor([&] { return !alert->isVisible(); })) << c.keys.front();
-        EXPECT_EQ(delegate->clicked, std::vector<long> { c.clicked }) << c.keys.front();
+        ASSERT_TRUE(desk->waitFor([&] { return !alert->isVisible(); }));
+        EXPECT_EQ(delegate->clicked, std::vector<long> { c.clicked });
         driver->advance(0.5);
     }
     EXPECT_EQ(returns->returns, 0);
     EXPECT_TRUE(field->isFirstResponder());
     field->resignFirstResponder();
+
+    // "Save Signature?" on leaving a signed order's document: Escape closes
+    // the question and keeps the screen with its signature; Return saves it.
+    signIn("Acme", "sales01");
+    auto order = std::make_shared<QuoteOrderEntity>();
+    order->customerName = std::string("Harbour Lights Trading");
+    order->currency = std::string("USD");
+    auto line = std::make_shared<QuoteOrderItemEntity>();
+    line->name = std::string("Lamp");
+    line->sku = std::string("SKU-LAMP");
+    line->quantity = 2;
+    line->price = 120;
+    line->finalPrice = 102;
+    line->currency = std::string("USD");
+    order->items.push_back(line);
+    ASSERT_NE(DataAccessManager::sharedDataModel()->saveQuoteOrder(order), 0);
+    auto navigation = UINavigationController::withRootViewController(std::make_shared<UIViewController>());
+    showRoot(navigation);
+    auto document = std::make_shared<QuoteOrderPDFViewController>();
+    document->order = order;
+    navigation->pushViewControllerAnimated(document, false);
+    driver->advance(1);
+    // Signed across the signing area, as the customer does.
+    auto area = document->pdfCreater->signatureValue;
+    document->containerView->setContentOffset(CGPointMake(0, area->frame().origin.y - 300));
+    driver->advance(1);
+    driver->tap(area);
+    driver->advance(1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<PainterViewController>(document->presentedViewController()));
+    driver->dragFrom(CGPointMake(300, 300), CGPointMake(700, 420));
+    ASSERT_TRUE(driver->tapBarButton(text("DONE")));
+    driver->advance(1);
+    const auto drawn = order->signature;
+    ASSERT_TRUE(drawn);
+    const auto stored = [&] {
+        auto rs = SQLDatabase::sharedDataBase()->executeQuery(
+            "select signature from corvelle_quote_order where order_id = ?", order->serial);
+        return rs && rs->next() ? rs->stringForColumnIndex(0).value_or("") : std::string("?");
+    };
+    ASSERT_EQ(stored(), "");
+
+    auto back = driver->findButton(text("BACK"));
+    ASSERT_TRUE(back);
+    desk->clickAt(driver->centerOf(back));
+    ASSERT_TRUE(desk->waitFor([&] { return driver->visibleAlert() != nullptr; }));
+    auto question = driver->visibleAlert();
+    EXPECT_EQ(question->title(), text("SAVESINGATURE"));
+    driver->advance(0.5);
+    desk->keys({ "Escape" });
+    ASSERT_TRUE(desk->waitFor([&] { return !question->isVisible(); }));
+    driver->advance(1);
+    EXPECT_EQ(navigation->topViewController(), document);
+    EXPECT_EQ(order->signature, drawn);
+    EXPECT_EQ(stored(), "");
+
+    desk->clickAt(driver->centerOf(back));
+    ASSERT_TRUE(desk->waitFor([&] { return driver->visibleAlert() != nullptr; }));
+    driver->advance(0.5);
+    desk->keys({ "Return" });
+    ASSERT_TRUE(desk->waitFor([&] { return navigation->topViewController() != document; }));
+    EXPECT_EQ(stored(), drawn.value_or(""));
 }
 
 TEST_F(DesktopInputsTest, CtrlWithTheArrowsMovesAndSelectsByWords)
