@@ -96,6 +96,18 @@ std::optional<int> positiveServerId(const Value* value)
     return static_cast<int>(id);
 }
 
+// The order number a history order names, as text: the server may send it
+// as a number. Empty, absent or of another kind, it names no order.
+std::optional<std::string> historyOrderNumber(const Value* value)
+{
+    if (!value || !(value->isString() || value->isInteger() || value->isReal()))
+        return std::nullopt;
+    std::string number = value->stringValue();
+    if (number.empty())
+        return std::nullopt;
+    return number;
+}
+
 // A line row; its product id goes to `productId`, for the caller to fetch.
 std::shared_ptr<QuoteOrderItemEntity> readLine(
     SQLResultSet& rs, const RecordColumns::RowReader<QuoteOrderItemEntity>& reader, int& productId)
@@ -840,17 +852,25 @@ QuoteOrderModel::HistoryRow QuoteOrderModel::storeHistoryOrder(const Value& orde
             servers = servers && rs->boolForColumn("uploaded");
         return servers;
     };
-    const Value& number = order["order_number"];
+    const std::optional<std::string> number = historyOrderNumber(order.find("order_number"));
     if (!isServersCopy("order_id = ?", Value(*serverId))
-        || (number.isString() && !isServersCopy("order_number = ?", number))) {
+        || (number && !isServersCopy("order_number = ?", Value(*number)))) {
         NSLog("History order %d kept as it is on the device", *serverId);
         return HistoryRow::Refused;
     }
-    const int localId = getLocalOrderIdWithOrderNumber(
-        number.isString() ? std::optional<std::string>(number.stringValue()) : std::nullopt);
-    // The old copy goes only with the new one taking its place.
-    const bool stored = db->inBatch(
-        [&](SQLDatabase&) { return (localId == 0 || removeQuoteOrder(localId)) && saveQuoteOrderWithDic(order); });
+    const int localId = number ? getLocalOrderIdWithOrderNumber(number) : 0;
+    // Without a number of its own the copy keeps the one the device holds
+    // under its id: the number is what the device and the server know the
+    // order by, and a blank one would never be matched again.
+    Value copy = order;
+    copy.set("order_number", Value(number ? *number : getOrderNumberWithOrderId(*serverId).value_or(std::string())));
+    // The old copies go only with the new one taking their place: the one of
+    // its number and the one under its id, each with its lines, so that a
+    // page fetched again replaces the lines it brought before.
+    const bool stored = db->inBatch([&](SQLDatabase&) {
+        return (localId == 0 || removeQuoteOrder(localId)) && removeQuoteOrder(*serverId)
+            && saveQuoteOrderWithDic(copy);
+    });
     return stored ? HistoryRow::Stored : HistoryRow::Failed;
 }
 

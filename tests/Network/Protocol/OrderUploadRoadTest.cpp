@@ -65,6 +65,28 @@ protected:
         return pumpMainRunLoopUntil([&] { return recorder->uploads.size() >= count; }, 60);
     }
 
+    // Asks for a page of history and waits until the store has told it.
+    bool fetchHistory()
+    {
+        const size_t told = recorder->histories.size();
+        store->getLastTenOrderHistory();
+        return pumpMainRunLoopUntil([&] { return recorder->histories.size() > told; }, 30)
+            && recorder->histories.back() == "200";
+    }
+
+    // Every stored order as "id:number:customer:uploaded:lines", by id.
+    std::vector<std::string> storedOrders()
+    {
+        std::vector<std::string> rows;
+        auto rs = SQLDatabase::sharedDataBase()->executeQuery(
+            "select o.order_id || ':' || coalesce(o.order_number, '<null>') || ':' || o.customer_name || ':' || "
+            "o.uploaded || ':' || (select count(*) from corvelle_quote_order_item i where i.order_id = o.order_id) "
+            "as row from corvelle_quote_order o order by o.order_id");
+        while (rs && rs->next())
+            rows.push_back(rs->stringForColumn("row").value_or(""));
+        return rows;
+    }
+
     std::shared_ptr<QuoteOrderStore> store;
     std::shared_ptr<UploadRecorder> recorder = std::make_shared<UploadRecorder>();
 };
@@ -290,3 +312,110 @@ TEST_F(OrderUploadRoad, AnOrderWithoutANumberIsMarkedSentOnceTaken)
     EXPECT_EQ(uploaded(), 1);
     EXPECT_EQ(DataAccessManager::sharedDataModel()->fetchUnsubmittedQuoteOrdersDic(0)["order"].arrayValue().size(), 0u);
 }
+
+namespace {
+
+// Orders stored without a number, sent and marked by their ids, and a history
+// page whose orders have an empty number: an empty number names no order, so
+// the page's orders are added beside the device's, page after page.
+TEST_F(OrderUploadRoad, HistoryOrdersWithAnEmptyNumberReplaceNoOtherOrder)
+{
+    ScopedManualClock clock;
+    const int ann = storedOrder("", "Ann");
+    const int bob = storedOrder("", "Bob");
+    store->startUploadQuoteOrder(0);
+    ASSERT_TRUE(waitForUploads(1));
+    ASSERT_EQ(recorder->uploads.back(), "200");
+
+    auto order = [](int id, const char* customer) {
+        return Value::dictionary({ { "order_id", Value(id) }, { "order_number", Value("") },
+            { "customer_name", Value(customer) }, { "cdate", Value("01/02/2026 10:00:00") } });
+    };
+    auto line = [](int orderId) { return Value::dictionary({ { "order_id", Value(orderId) } }); };
+    server.setContent(FakeCompanyServer::kOrderHistory,
+        Value::dictionary({ { "orders", Value::array({ order(9001, "Cy"), order(9002, "Di") }) },
+            { "items", Value::array({ line(9001), line(9002) }) } }));
+    const std::vector<std::string> expected { std::to_string(bob) + "::Bob:1:1", std::to_string(ann) + "::Ann:1:1",
+        "9001::Cy:1:1", "9002::Di:1:1" };
+    for (const char* page : { "first page", "the same page again" }) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(fetchHistory());
+        EXPECT_EQ(storedOrders(), expected);
+    }
+}
+
+// A history copy of an order the device holds under the server's id replaces
+// it with its lines, whatever the copy's number: one sent as a JSON number is
+// read as its text, and a missing or empty one leaves the device's number.
+// Fetched again, or copied with the list's COPY, the order keeps the page's lines.
+TEST_F(OrderUploadRoad, AnOrderFetchedAgainKeepsThePagesLinesAndANumber)
+{
+    ScopedManualClock clock;
+    struct Case {
+        const char* name;
+        const char* number;
+        std::optional<Value> sent;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "a number sent as a number", "sales1_1", Value(7001), "7001" },
+        { "no number", "sales1_2", std::nullopt, "sales1_2" },
+        { "an empty number", "sales1_3", Value(""), "sales1_3" },
+        { "a null number", "sales1_4", Value(), "sales1_4" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int local = storedOrder(c.number, "Ann");
+        const size_t told = recorder->uploads.size();
+        store->startUploadQuoteOrder(local);
+        ASSERT_TRUE(waitForUploads(told + 1));
+        ASSERT_EQ(recorder->uploads.back(), "200");
+        const int serverId = server.takenOrders().at(c.number);
+        ASSERT_EQ(lines(serverId), 1);
+
+        auto page = [&](const std::optional<Value>& number) {
+            Value order = Value::dictionary({ { "order_id", Value(serverId) }, { "customer_name", Value("Ann") },
+                { "cdate", Value("01/02/2026 10:00:00") } });
+            if (number)
+                order.set("order_number", *number);
+            auto line = [&](const char* sku) {
+                return Value::dictionary({ { "order_id", Value(serverId) }, { "order_item_sku", Value(sku) } });
+            };
+            server.setContent(FakeCompanyServer::kOrderHistory,
+                Value::dictionary(
+                    { { "orders", Value::array({ order }) }, { "items", Value::array({ line("A"), line("B") }) } }));
+        };
+        auto number = [&] {
+            return SQLDatabase::sharedDataBase()
+                ->stringForQuery("select order_number from corvelle_quote_order where order_id = ?", serverId)
+                .value_or("<none>");
+        };
+        page(c.sent);
+        for (int fetch = 1; fetch <= 2; ++fetch) {
+            SCOPED_TRACE(fetch);
+            ASSERT_TRUE(fetchHistory());
+            EXPECT_EQ(lines(serverId), 2);
+            EXPECT_EQ(number(), c.stored);
+        }
+        // A later page with the order's own number puts it back as it was.
+        page(Value(c.number));
+        ASSERT_TRUE(fetchHistory());
+        EXPECT_EQ(lines(serverId), 2);
+        EXPECT_EQ(number(), c.number);
+
+        std::shared_ptr<QuoteOrderEntity> fetched;
+        for (const auto& listed : store->fetchQuoteOrdersCondition(1, std::nullopt)) {
+            if (listed->serial == serverId)
+                fetched = listed;
+        }
+        ASSERT_TRUE(fetched);
+        const int copies = SQLDatabase::sharedDataBase()->intForQuery("select min(order_id) from corvelle_quote_order");
+        ASSERT_TRUE(store->copyQuoteOrderEntity(fetched));
+        const int copy = SQLDatabase::sharedDataBase()->intForQuery("select min(order_id) from corvelle_quote_order");
+        ASSERT_LT(copy, copies);
+        EXPECT_EQ(lines(copy), 2);
+        ASSERT_TRUE(store->removeQuoteOrder(copy));
+    }
+}
+
+}  // namespace
