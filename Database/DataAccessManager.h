@@ -769,9 +769,10 @@ public:
     // The answer to an upload: the orders it sent (by number, or by local id
     // for orders stored without one) marked sent, and renumbered to the server's ids.
     SaveResult storeUploadAnswer(const std::vector<std::string>& sentNumbers,
-        const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<int>& sentIds = {})
+        const std::vector<std::pair<std::string, int>>& serverIds,
+        const std::vector<QuoteOrderModel::SentOrder>& sentById = {})
     {
-        return m_quoteOrderModel ? m_quoteOrderModel->storeUploadAnswer(sentNumbers, serverIds, sentIds)
+        return m_quoteOrderModel ? m_quoteOrderModel->storeUploadAnswer(sentNumbers, serverIds, sentById)
                                  : SaveResult::Kind::Failed;
     }
     int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber)

@@ -729,7 +729,7 @@ SaveResult QuoteOrderModel::setQuoteOrdersToUploaded(int orderId)
         return SaveResult::Kind::Failed;
     // Named by id, not number: an order without a number is marked too, and
     // an order sharing another's number does not mark that other one.
-    std::string sql = "SELECT order_id FROM corvelle_quote_order WHERE uploaded IS NOT 1";
+    std::string sql = "SELECT order_id, order_number, cdate FROM corvelle_quote_order WHERE uploaded IS NOT 1";
     if (orderId != 0)
         sql += " AND order_id = ?";
     else if (isCustomerOnShow())
@@ -737,11 +737,13 @@ SaveResult QuoteOrderModel::setQuoteOrdersToUploaded(int orderId)
     auto rs = orderId != 0 ? db->executeQuery(sql, orderId) : db->executeQuery(sql);
     if (!rs)
         return SaveResult::Kind::Failed;
-    std::vector<int> ids;
-    while (rs->next())
-        ids.push_back(rs->intForColumn("order_id"));
+    std::vector<SentOrder> orders;
+    while (rs->next()) {
+        orders.push_back({ rs->intForColumn("order_id"), rs->stringForColumn("order_number").value_or(""),
+            rs->stringForColumn("cdate").value_or("") });
+    }
     rs->close();
-    return storeUploadAnswer({}, {}, ids);
+    return storeUploadAnswer({}, {}, orders);
 }
 
 SaveResult QuoteOrderModel::setQuoteOrdersUploadedWithOrderNumber(const std::optional<std::string>& orderNumber)
@@ -761,7 +763,7 @@ bool QuoteOrderModel::updateOrderIdWithCmsOrderID(int localOrderId, int serverOr
 }
 
 SaveResult QuoteOrderModel::storeUploadAnswer(const std::vector<std::string>& sentNumbers,
-    const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<int>& sentIds)
+    const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<SentOrder>& sentById)
 {
     // An empty number names no order: marking by it would mark every order
     // that has none.
@@ -770,7 +772,7 @@ SaveResult QuoteOrderModel::storeUploadAnswer(const std::vector<std::string>& se
         if (!number.empty())
             numbers.push_back(number);
     }
-    if (numbers.empty() && serverIds.empty() && sentIds.empty())
+    if (numbers.empty() && serverIds.empty() && sentById.empty())
         return SaveResult::Kind::NothingToSave;
     auto db = database();
     if (!db)
@@ -783,8 +785,12 @@ SaveResult QuoteOrderModel::storeUploadAnswer(const std::vector<std::string>& se
                     "UPDATE corvelle_quote_order SET uploaded = 1 where order_number = ?", number))
                 return false;
         }
-        for (const int id : sentIds) {
-            if (!connection.executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where order_id = ?", id))
+        for (const auto& sent : sentById) {
+            // Texts are sent empty rather than absent, so an absent one is
+            // matched as empty.
+            if (!connection.executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where order_id = ? AND "
+                                          "coalesce(order_number, '') = ? AND coalesce(cdate, '') = ?",
+                    sent.id, sent.number, sent.cdate))
                 return false;
         }
         for (const auto& [number, serverId] : serverIds) {

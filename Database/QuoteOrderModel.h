@@ -20,6 +20,15 @@
 
 class QuoteOrderModel : public BaseDataModel {
 public:
+    // An order as an upload carried it, for its answer to mark by id: an id
+    // freed by a deletion is taken by the next new order, so the id alone
+    // could name an order the upload never carried.
+    struct SentOrder {
+        int id = 0;
+        std::string number;
+        std::string cdate;
+    };
+
     bool updateVersion() override;
     bool alterQuoteOrderItemTable();
     bool updateOrderCustomer();
@@ -67,11 +76,12 @@ public:
     [[nodiscard]] bool updateOrderIdWithCmsOrderID(int localOrderId, int serverOrderId);
     // The server's answer to an upload, stored whole or not at all: every
     // order number sent is marked uploaded, and each (number, server id) pair
-    // moves that order with its lines to the server's id; orders named by
-    // their local ids in `sentIds` are marked uploaded too. Nothing to save
-    // when the answer names nothing.
+    // moves that order with its lines to the server's id; the orders in
+    // `sentById` are marked uploaded by their ids while they are still as
+    // sent (same number and creation time). Nothing to save when the answer
+    // names nothing.
     SaveResult storeUploadAnswer(const std::vector<std::string>& sentNumbers,
-        const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<int>& sentIds = {});
+        const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<SentOrder>& sentById = {});
     int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber);
     // The number of the stored order with that id (empty when it has none);
     // nothing when no order has that id.

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/NSString.h"
 #include "Platform/Foundation/Format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -333,10 +334,13 @@ void QuoteOrderStore::requestUploadQuoteOrder(int orderId)
     if (const Value* orders = unsent.find("order")) {
         for (const Value& order : orders->arrayValue()) {
             const Value* number = order.find("order_number");
-            if (number && number->isString() && !number->stringValue().empty())
+            if (number && number->isString() && !number->stringValue().empty()) {
                 sent.numbers.push_back(number->stringValue());
-            else if (const Value* id = order.find("order_id"))
-                sent.unnumberedIds.push_back(id->intValue());
+            } else if (const Value* id = order.find("order_id")) {
+                const Value* cdate = order.find("cdate");
+                sent.unnumbered.push_back(
+                    { id->intValue(), std::string(), cdate && cdate->isString() ? cdate->stringValue() : "" });
+            }
         }
     }
     auto request = std::make_shared<RequestUploadQuoteOrder>();
@@ -457,6 +461,11 @@ void QuoteOrderStore::uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply
             const Value* generated = entry.find("generateId");
             if (!number || !generated || !number->isString())
                 continue;
+            // A number the request did not carry is not this answer's to move.
+            if (std::find(sent.numbers.begin(), sent.numbers.end(), number->stringValue()) == sent.numbers.end()) {
+                NSLog("the upload's answer names an order its request did not carry");
+                continue;
+            }
             // Ids of 0 and below are the device's own; a server id is above 0.
             if (auto id = serverOrderId(*generated); id && *id > 0)
                 serverIds.emplace_back(number->stringValue(), *id);
@@ -464,7 +473,7 @@ void QuoteOrderStore::uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply
         // Orders the device could not mark stay unsent, and the salesperson
         // is told so rather than that they went.
         if (DataAccessManager::sharedDataModel()
-                ->storeUploadAnswer(sent.numbers, serverIds, sent.unnumberedIds)
+                ->storeUploadAnswer(sent.numbers, serverIds, sent.unnumbered)
                 .failed()) {
             NSLog("storing the upload's answer failed");
             status = kNotStored;

@@ -10,6 +10,7 @@
 #include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
 #include "Database/BaseDataModel.h"
 #include "Database/QuoteOrderEntity.h"
+#include "Database/QuoteOrderModel.h"
 #include "Database/SaveResult.h"
 #include "Database/corvelle_customer_Entity.h"
 #include "Database/corvelle_product_Entity.h"
@@ -113,10 +114,10 @@ private:
 
     // What each upload request carried, by request tag, so that a reply marks
     // exactly what its own request sent: orders by their numbers, and by their
-    // ids the orders an older store keeps without a number.
+    // ids (while still as sent) the orders an older store keeps without a number.
     struct SentOrders {
         std::vector<std::string> numbers;
-        std::vector<int> unnumberedIds;
+        std::vector<QuoteOrderModel::SentOrder> unnumbered;
     };
     std::map<int, SentOrders> m_pendingUploads;
 

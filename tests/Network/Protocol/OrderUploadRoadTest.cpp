@@ -418,4 +418,39 @@ TEST_F(OrderUploadRoad, AnOrderFetchedAgainKeepsThePagesLinesAndANumber)
     }
 }
 
+// An upload's answer marks and renumbers only what its own request carried:
+// not the new order that took the id of an unnumbered order deleted while the
+// answer was on its way, nor an unsent order whose number the answer names.
+TEST_F(OrderUploadRoad, AnUploadsAnswerTouchesOnlyTheOrdersItsRequestCarried)
+{
+    ScopedManualClock clock;
+    const int unnumbered = storedOrder("", "Ann");
+    store->startUploadQuoteOrder(unnumbered);
+    // The answer reaches the store only through the main run loop: the order
+    // goes and a new one is saved before it comes.
+    ASSERT_TRUE(store->removeQuoteOrder(unnumbered));
+    clock->advance(1);
+    const int fresh = storedOrder("sales1_1", "Bob");
+    ASSERT_EQ(fresh, unnumbered) << "the new order takes the freed id";
+    ASSERT_TRUE(waitForUploads(1));
+    EXPECT_EQ(recorder->uploads.back(), "200");
+    EXPECT_EQ(row("sales1_1"), std::to_string(fresh) + ":Bob:0");
+    EXPECT_EQ(server.takenOrders().count("sales1_1"), 0u);
+
+    // The answer names the unsent order beside the one sent.
+    const int other = storedOrder("sales1_2", "Cy");
+    Value content = server.content(FakeCompanyServer::kUpload);
+    content.set(
+        "orders", Value::array({ Value::dictionary({ { "id", Value("sales1_2") }, { "generateId", Value(4242) } }) }));
+    server.setContent(FakeCompanyServer::kUpload, content);
+    store->startUploadQuoteOrder(fresh);
+    ASSERT_TRUE(waitForUploads(2));
+    EXPECT_EQ(recorder->uploads.back(), "200");
+    const int serverId = server.takenOrders().at("sales1_1");
+    EXPECT_EQ(row("sales1_1"), std::to_string(serverId) + ":Bob:1");
+    EXPECT_EQ(row("sales1_2"), std::to_string(other) + ":Cy:0");
+    EXPECT_EQ(lines(other), 1);
+    EXPECT_EQ(lines(4242), 0);
+}
+
 }  // namespace
