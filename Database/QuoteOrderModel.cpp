@@ -36,6 +36,12 @@ constexpr const char* kItemColumns
       "product_item_price,"
       "product_final_price,order_item_currency,order_item_subtotal,order_status,cdate,mdate,product_attribute";
 
+// An order's lines in the order they were entered. Every new line takes an
+// id further from 0 than any line stored before it: -1, -2, ... on the device
+// and for the server's history, and the positive ids of older stores keep
+// their size when an upgrade turns them negative.
+constexpr const char* kLineOrder = "abs(order_item_id), order_item_id";
+
 // cdate as a sortable date text: "MM/dd/yyyy HH:mm:ss" becomes
 // "yyyy-MM-dd HH:mm:ss"; a date already in that form stays as it is.
 constexpr const char* kCdateAsDate = "(case when substr(cdate,3,1) = '/' then substr(cdate,7,4) || '-' || "
@@ -442,8 +448,8 @@ EntityList<QuoteOrderEntity> QuoteOrderModel::fetchQuoteOrdersCondition(
         }
         // Each order's lines in the order its own read of them gives.
         auto lines = query(connection,
-            "SELECT * FROM corvelle_quote_order_item WHERE order_id IN (" + listed
-                + ") ORDER BY order_id, order_item_id");
+            "SELECT * FROM corvelle_quote_order_item WHERE order_id IN (" + listed + ") ORDER BY order_id, "
+                + kLineOrder);
         if (!lines)
             return;
         const RecordColumns::RowReader<QuoteOrderItemEntity> lineReader(*lines);
@@ -466,7 +472,10 @@ std::optional<EntityList<QuoteOrderItemEntity>> QuoteOrderModel::fetchQuoteOrder
         return std::nullopt;
     EntityList<QuoteOrderItemEntity> items;
     auto db = database();
-    auto rs = db ? db->executeQuery("SELECT * FROM corvelle_quote_order_item WHERE order_id = ?", orderId) : nullptr;
+    auto rs = db
+        ? db->executeQuery(
+            std::string("SELECT * FROM corvelle_quote_order_item WHERE order_id = ? ORDER BY ") + kLineOrder, orderId)
+        : nullptr;
     if (!rs)
         return items;
     std::vector<int> productIds;
@@ -686,7 +695,10 @@ std::optional<Value> QuoteOrderModel::fetchQuoteOrderItemsDicWithQuoteOrder(int 
         return std::nullopt;
     ValueArray lines;
     auto db = database();
-    auto rs = db ? db->executeQuery("SELECT * FROM corvelle_quote_order_item WHERE order_id = ?", orderId) : nullptr;
+    auto rs = db
+        ? db->executeQuery(
+            std::string("SELECT * FROM corvelle_quote_order_item WHERE order_id = ? ORDER BY ") + kLineOrder, orderId)
+        : nullptr;
     if (rs) {
         const RecordColumns::RowReader<QuoteOrderItemEntity> reader(*rs);
         while (rs->next()) {

@@ -45,7 +45,7 @@ TEST_F(OrderTables, NewOrdersAndLinesTakeLocalIds)
     auto m = dam();
     auto first = order("Ann", { line(10, 8), line(5, 5) });
     EXPECT_EQ(m->saveQuoteOrder(first), -1);
-    EXPECT_EQ(lineIds(*m, -1), (std::vector<int> { -2, -1 }));
+    EXPECT_EQ(lineIds(*m, -1), (std::vector<int> { -1, -2 })) << "read in the order they were entered";
     EXPECT_EQ(m->saveQuoteOrder(order("Bob")), -2);
     EXPECT_EQ(m->saveQuoteOrder(first), -1) << "a re-saved order keeps its id";
     EXPECT_EQ(m->saveQuoteOrder(nullptr), 0);

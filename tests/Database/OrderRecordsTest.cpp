@@ -160,14 +160,15 @@ TEST_F(OrderRecords, AnOrderAndItsLinesAreStoredAndReadAsTheyAlwaysWere)
     auto read = m->fetchQuoteOrderItemsWithQuoteOrder(-1).value_or(EntityList<QuoteOrderItemEntity> {});
     ASSERT_EQ(read.size(), 2u);
     ASSERT_EQ(orders[0]->items.size(), 2u);
+    // In the order they were entered.
     const std::vector<std::string> readLines {
-        "serial=-2 orderID=-1 customerInfo='' vendor=none product=none sku='' name='' quantity=2147483647 price=-1 "
-        "finalPrice=0.10000000000000001 currency='' subtotal=214748364.70000002 status=0 cdate='' mdate='' "
-        "attributes='' discontRat=-1 storedDiscontRat=-1",
         "serial=-1 orderID=-1 customerInfo='' vendor=none product=11'Wood:oak,Colour:red' sku='SKU-11' "
         "name='Tasse à café — 咖啡杯' quantity=3 price=19.989999999999998 finalPrice=17.5 currency='EUR' "
         "subtotal=52.5 status=78 cdate='01/02/2026 03:04:05' mdate='' attributes='Wood:oak,Colour:red' "
         "discontRat=87.543769836425781 storedDiscontRat=87.543769836425781",
+        "serial=-2 orderID=-1 customerInfo='' vendor=none product=none sku='' name='' quantity=2147483647 price=-1 "
+        "finalPrice=0.10000000000000001 currency='' subtotal=214748364.70000002 status=0 cdate='' mdate='' "
+        "attributes='' discontRat=-1 storedDiscontRat=-1",
     };
     for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(lineText(*read[i]), readLines[i]) << i;
@@ -188,7 +189,8 @@ TEST_F(OrderRecords, TheSubmissionSendsWhatItAlwaysSent)
     ASSERT_EQ(m->saveQuoteOrder(edgeOrder()), -1);
     ConfigManager::sharedInstance()->setModelDescArray(std::vector<std::string> { "1", "1", "1" });
     // Local customers go as none, the vendor is the account's, shipping goes
-    // at single precision, and the keys keep their order.
+    // at single precision, the keys keep their order, and the lines go in
+    // the order they were entered.
     EXPECT_EQ(m->fetchQuoteOrdersDicString(0).value_or("<none>"),
         R"({"order":[{"order_id":-1,"customer_id":0,"customer_name":"Müller & Söhne ☕","customer_info_id":"",)"
         R"("vendor_id":0,"order_number":"sales01_260102030405","order_total":214748417.2,"order_subtotal":59.97,)"
@@ -197,15 +199,15 @@ TEST_F(OrderRecords, TheSubmissionSendsWhatItAlwaysSent)
         R"("order_currency":"EUR","order_status":80,"cdate":"01/02/2026 03:04:05","mdate":"12/31/2026 23:59:59",)"
         R"("ship_method":"","customer_note":"","ip_address":"device-1","uploaded":false,"discount_rats":87.5,)"
         R"("signature":"","address":"","city":"Köln","state":"","zip_code":"","phone":"+49 1","bankAccount":"",)"
-        R"("order_item":{"order_items":[{"order_item_id":-2,"order_id":-1,"vendor_id":0,"product_id":0,)"
-        R"("product_quantity":2147483647,"order_status":0,"customer_info_id":"","order_item_sku":"",)"
-        R"("order_item_name":"","order_item_currency":"","cdate":"","mdate":"","product_attribute":"",)"
-        R"("product_item_price":-1,"product_final_price":0.1,"order_item_subtotal":214748364.7,"discount_rat":-1},)"
+        R"("order_item":{"order_items":[)"
         R"({"order_item_id":-1,"order_id":-1,"vendor_id":0,"product_id":11,"product_quantity":3,"order_status":78,)"
         R"("customer_info_id":"","order_item_sku":"SKU-11","order_item_name":"Tasse à café — 咖啡杯",)"
         R"("order_item_currency":"EUR","cdate":"01/02/2026 03:04:05","mdate":"","product_attribute":)"
         R"("Wood:oak,Colour:red","product_item_price":19.99,"product_final_price":17.5,"order_item_subtotal":52.5,)"
-        R"("discount_rat":87.54376983642578}]}}]})");
+        R"("discount_rat":87.54376983642578},{"order_item_id":-2,"order_id":-1,"vendor_id":0,"product_id":0,)"
+        R"("product_quantity":2147483647,"order_status":0,"customer_info_id":"","order_item_sku":"",)"
+        R"("order_item_name":"","order_item_currency":"","cdate":"","mdate":"","product_attribute":"",)"
+        R"("product_item_price":-1,"product_final_price":0.1,"order_item_subtotal":214748364.7,"discount_rat":-1}]}}]})");
 }
 
 // History is stored as the server sends it: values of any kind as they come,

@@ -87,6 +87,34 @@ protected:
         return rows;
     }
 
+    // The skus of the order's lines as the order list, the order's own read
+    // and (for an order not yet sent) its upload give them.
+    std::vector<std::string> lineSkus(int orderId)
+    {
+        std::vector<std::string> found;
+        auto data = DataAccessManager::sharedDataModel();
+        auto skus = [](const EntityList<QuoteOrderItemEntity>& items) {
+            std::string text;
+            for (const auto& item : items)
+                text += (text.empty() ? "" : ",") + item->sku.value_or("");
+            return text;
+        };
+        for (const auto& order : store->fetchQuoteOrdersCondition(0, std::nullopt)) {
+            if (order->serial == orderId)
+                found.push_back("list " + skus(order->items));
+        }
+        found.push_back("own "
+            + skus(data->fetchQuoteOrderItemsWithQuoteOrder(orderId).value_or(EntityList<QuoteOrderItemEntity> {})));
+        const Value unsent = data->fetchUnsubmittedQuoteOrdersDic(orderId);
+        for (const Value& order : unsent["order"].arrayValue()) {
+            std::string text;
+            for (const Value& item : order["order_item"]["order_items"].arrayValue())
+                text += (text.empty() ? "" : ",") + item["order_item_sku"].stringValue();
+            found.push_back("upload " + text);
+        }
+        return found;
+    }
+
     std::shared_ptr<QuoteOrderStore> store;
     std::shared_ptr<UploadRecorder> recorder = std::make_shared<UploadRecorder>();
 };
@@ -451,6 +479,66 @@ TEST_F(OrderUploadRoad, AnUploadsAnswerTouchesOnlyTheOrdersItsRequestCarried)
     EXPECT_EQ(row("sales1_2"), std::to_string(other) + ":Cy:0");
     EXPECT_EQ(lines(other), 1);
     EXPECT_EQ(lines(4242), 0);
+}
+
+// Lines come back in the order they were entered, whether the order was made
+// on the device (and a line added when it was opened again), came from the
+// server's history, or was kept by an older store and upgraded since.
+TEST_F(OrderUploadRoad, LinesComeBackInTheOrderTheyWereEntered)
+{
+    ScopedManualClock clock;
+    auto db = SQLDatabase::sharedDataBase();
+    auto product = [](const char* sku) {
+        auto p = std::make_shared<corvelle_product_Entity>();
+        p->product_id = std::stoi(sku);
+        p->product_sku = sku;
+        p->count = 1;
+        return p;
+    };
+
+    // Made on the device.
+    store->addToOrder(product("00004"));
+    store->addToOrder(product("00010"));
+    auto made = store->curQuoteOrder;
+    made->customerName = "Ann";
+    ASSERT_TRUE(store->saveCurrentQuoteOrder());
+    EXPECT_EQ(lineSkus(made->serial),
+        (std::vector<std::string> { "list 00004,00010", "own 00004,00010", "upload 00004,00010" }));
+    for (const auto& listed : store->fetchQuoteOrdersCondition(0, std::nullopt)) {
+        if (listed->serial == made->serial)
+            store->curQuoteOrder = listed;
+    }
+    ASSERT_TRUE(store->curQuoteOrder);
+    store->addToOrder(product("00007"));
+    ASSERT_TRUE(store->saveCurrentQuoteOrder());
+    EXPECT_EQ(lineSkus(made->serial),
+        (std::vector<std::string> { "list 00004,00010,00007", "own 00004,00010,00007", "upload 00004,00010,00007" }));
+
+    // From the server's history.
+    auto line = [](const char* sku) {
+        return Value::dictionary({ { "order_id", Value(9100) }, { "order_item_sku", Value(sku) } });
+    };
+    server.setContent(FakeCompanyServer::kOrderHistory,
+        Value::dictionary(
+            { { "orders",
+                  Value::array({ Value::dictionary({ { "order_id", Value(9100) }, { "order_number", Value("sales1_9") },
+                      { "customer_name", Value("Ann") }, { "cdate", Value("01/02/2026 10:00:00") } }) }) },
+                { "items", Value::array({ line("00004"), line("00010"), line("00007") }) } }));
+    ASSERT_TRUE(fetchHistory());
+    EXPECT_EQ(lineSkus(9100), (std::vector<std::string> { "list 00004,00010,00007", "own 00004,00010,00007" }));
+
+    // Kept by an older store, whose lines had ids counting up from 1.
+    ASSERT_TRUE(db->executeUpdate("insert into corvelle_quote_order (order_id, order_number, customer_name, uploaded, "
+                                  "cdate) values (300, 'sales1_old', 'Bob', 0, '01/01/2020 10:00:00')"));
+    for (const auto& [id, sku] : { std::pair { 1001, "00004" }, std::pair { 1002, "00010" } }) {
+        ASSERT_TRUE(db->executeUpdate(
+            "insert into corvelle_quote_order_item (order_item_id, order_id, order_item_sku) values (?, 300, ?)", id,
+            sku));
+    }
+    DataAccessManager::sharedDataModel()->updateVersion();
+    ASSERT_EQ(row("sales1_old"), "-300:Bob:0");
+    EXPECT_EQ(
+        lineSkus(-300), (std::vector<std::string> { "list 00004,00010", "own 00004,00010", "upload 00004,00010" }));
 }
 
 }  // namespace
