@@ -106,6 +106,16 @@ void UIApplication::terminate()
         loop->stop();
 }
 
+void UIApplication::requestTermination()
+{
+    if (m_terminated)
+        return;
+    auto keep = shared_from_this();
+    if (m_delegate && !m_delegate->applicationShouldTerminate(*this))
+        return;
+    terminate();
+}
+
 void UIApplication::simulateMemoryWarning()
 {
     auto keep = shared_from_this();
@@ -191,8 +201,10 @@ int UIApplicationMain(int, char**, std::shared_ptr<UIApplicationDelegate> delega
     auto keepAlive = loop->addSource({}, { NSDefaultRunLoopMode, UITrackingRunLoopMode });
     app->launch();
     std::unique_ptr<UIDesktopWindow> desktop = UIDesktopWindow::open(app->keyWindow());
-    if (desktop)
+    if (desktop) {
+        desktop->setCloseRequestHandler([] { UIApplication::sharedApplication()->requestTermination(); });
         desktop->attachToMainRunLoop();
+    }
     while (!app->hasTerminated()) {
         if (desktop && desktop->isClosed()) {
             app->terminate();

@@ -57,6 +57,10 @@ public:
     virtual void applicationWillEnterForeground(UIApplication&) { }
     virtual void applicationDidBecomeActive(UIApplication&) { }
     virtual void applicationWillTerminate(UIApplication&) { }
+    // A person asked to quit (the desktop closed the window). False: not now;
+    // the delegate asks first and terminates the application itself once the
+    // answer allows it.
+    virtual bool applicationShouldTerminate(UIApplication&) { return true; }
     virtual void applicationDidReceiveMemoryWarning(UIApplication&) { }
     // The delegate's window, when it keeps one.
     virtual std::shared_ptr<UIWindow> window() const { return nullptr; }
@@ -87,6 +91,8 @@ public:
     void becomeActive();
     // Will-terminate to the delegate and observers (once), then the main loop stops.
     void terminate();
+    // A person's request to quit: terminates unless the delegate defers it.
+    void requestTermination();
     bool hasTerminated() const { return m_terminated; }
     void simulateMemoryWarning();
     UIApplicationState applicationState() const { return m_state; }
@@ -139,8 +145,8 @@ private:
 
 // Runs the application: makes the shared application with `delegate`,
 // launches it and runs the main run loop until it terminates. When a display
-// is present the key window also shows on the desktop, and closing it
-// terminates the application; without one everything runs headless. The
+// is present the key window also shows on the desktop, and closing it asks
+// the application to terminate (requestTermination); without one everything runs headless. The
 // loop waits for work while idle rather than returning. Returns the
 // process's exit status.
 int UIApplicationMain(int argc, char** argv, std::shared_ptr<UIApplicationDelegate> delegate);

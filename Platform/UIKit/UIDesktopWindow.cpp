@@ -156,6 +156,7 @@ bool UIDesktopWindow::processEvents()
     if (!window || m_closed)
         return false;
     bool expose = false;
+    bool closeRequested = false;
     while (XPending(m_x->display)) {
         XEvent e;
         XNextEvent(m_x->display, &e);
@@ -199,8 +200,12 @@ bool UIDesktopWindow::processEvents()
             XRefreshKeyboardMapping(&e.xmapping);
             break;
         case ClientMessage:
-            if (static_cast<Atom>(e.xclient.data.l[0]) == m_x->deleteMessage)
-                m_closed = true;
+            if (static_cast<Atom>(e.xclient.data.l[0]) == m_x->deleteMessage) {
+                if (m_closeRequest)
+                    closeRequested = true;
+                else
+                    m_closed = true;
+            }
             break;
         default:
             break;
@@ -208,6 +213,14 @@ bool UIDesktopWindow::processEvents()
     }
     if (expose && !m_closed)
         redraw();
+    // After the events: the handler may end this window.
+    if (closeRequested) {
+        std::weak_ptr<bool> alive = m_alive;
+        auto handler = m_closeRequest;
+        handler();
+        if (!alive.lock())
+            return false;
+    }
     return !m_closed;
 }
 

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,10 @@ public:
     // The pictures drawn into the window so far.
     unsigned long framesDrawn() const { return m_framesDrawn; }
     bool isClosed() const { return m_closed; }
+    // What the desktop's close of the window (WM_DELETE_WINDOW) does: without
+    // a handler the window counts as closed at once; with one, the handler
+    // decides (an application asks about unsaved work first).
+    void setCloseRequestHandler(std::function<void()> handler) { m_closeRequest = std::move(handler); }
     // The X identifier of the window (for tests that talk to the server).
     unsigned long windowId() const;
     // What the window shows now, read back from the server.
@@ -72,6 +77,7 @@ private:
     std::unique_ptr<UIDesktopWindowConnection> m_x;
     std::weak_ptr<UIWindow> m_window;
     bool m_closed = false;
+    std::function<void()> m_closeRequest;
     bool m_pressed = false;
     // What this window offers on the clipboard while it owns it.
     std::string m_clipboard;
