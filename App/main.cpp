@@ -1,11 +1,14 @@
 // The process entry: finds the home and bundle folders, then runs the
 // application with its delegate until it terminates (SIGINT or SIGTERM, the
-// window closed, or the time given with --exit-after SECONDS has passed).
+// window closed, or the time given with --exit-after SECONDS has passed). The
+// window's close asks about an order still being written; a stop no one can
+// answer stores it first.
 // With --tour FOLDER the application walks through its screens by itself and
 // leaves a PNG of each in FOLDER, then ends. The log goes to Library/Logs in
 // the home, and to the terminal too with --verbose (or CORVELLE_VERBOSE=1).
 
 #include "App/Composition.h"
+#include "App/StopSignals.h"
 #include "App/Tour/DemoTour.h"
 #include "App/Tour/OrderRoadTour.h"
 #include "App/Tour/SessionTour.h"
@@ -14,54 +17,20 @@
 #include "Platform/Foundation/AppEnvironment.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSLog.h"
-#include "Platform/Foundation/NSRunLoop.h"
 #include "Platform/Foundation/NSThread.h"
 #include "Platform/Foundation/NSTimer.h"
 #include "Platform/Foundation/NumberParsing.h"
 #include "Platform/UIKit/UIApplication.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #ifndef CORVELLE_BUNDLE_DIR
 #define CORVELLE_BUNDLE_DIR ""
 #endif
 
 namespace {
-
-int g_signalPipe[2] = { -1, -1 };
-
-void onStopSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] auto written = write(g_signalPipe[1], &byte, 1);
-}
-
-// A signal only writes a byte; the main loop reads it and terminates the
-// application, so that the shutdown runs on the main thread like every other
-// piece of work.
-RunLoopSourceRef watchStopSignals(const std::shared_ptr<NSRunLoop>& loop)
-{
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return nullptr;
-    struct sigaction action { };
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    return loop->addFileDescriptor(g_signalPipe[0], RunLoopFileReadable,
-        [](int fd, unsigned) {
-            char buffer[16];
-            while (read(fd, buffer, sizeof buffer) > 0) { }
-            NSLog("stop requested");
-            UIApplication::sharedApplication()->terminate();
-        },
-        { NSRunLoopCommonModes });
-}
 
 struct Options {
     double exitAfter = -1;
@@ -129,8 +98,7 @@ int main(int argc, char** argv)
             SessionTour::applyServer(server);
     });
 
-    auto loop = NSRunLoop::mainRunLoop();
-    auto signals = watchStopSignals(loop);
+    StopSignals::watch();
     std::shared_ptr<NSTimer> deadline;
     if (options.exitAfter >= 0) {
         deadline = NSTimer::scheduledTimerWithTimeInterval(
@@ -166,8 +134,7 @@ int main(int argc, char** argv)
 
     if (deadline)
         deadline->invalidate();
-    if (signals)
-        loop->removeSource(signals);
+    StopSignals::unwatch();
     NSLog("Corvelle stopped");
     // Pictures still being made on workers finish while the caches they fill still stand.
     NSThread::quiesceForExit(std::chrono::seconds(2));
