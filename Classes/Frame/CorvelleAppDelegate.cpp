@@ -7,6 +7,7 @@
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
+#include "Classes/Frame/UnsavedWork.h"
 #include "Database/ConfigManager.h"
 #include "Database/DataAccessManager.h"
 #include "Database/SharedNames.h"
@@ -229,6 +230,8 @@ void CorvelleAppDelegate::startSync() { SyncModel::sharedInstance()->startSyncDa
 
 void CorvelleAppDelegate::showLoginPage()
 {
+    // While the client's data are still open.
+    UnsavedWork::keepAll(m_window->rootViewController());
     const ClientReleases releases = clientReleases();
     LoginMode::freeInstance();
     if (releases.beforeRequestsEnd)
@@ -247,6 +250,15 @@ void CorvelleAppDelegate::showLoginPage()
     OfficeDocumentConverter::endConverter();
     LanguageManager::sharedInstance()->removeAllLanugageNotification();
     m_window->setRootViewController(makeWelcomeScreen());
+}
+
+void CorvelleAppDelegate::showLoginPageAfterAsking()
+{
+    std::weak_ptr<CorvelleAppDelegate> weak = protect<CorvelleAppDelegate>();
+    UnsavedWork::askThenProceed(m_window->rootViewController(), [weak] {
+        if (auto self = weak.lock())
+            self->showLoginPage();
+    });
 }
 
 void CorvelleAppDelegate::showAlert(const std::string& title, const std::string& message,
@@ -381,6 +393,25 @@ void CorvelleAppDelegate::alertViewClickedButtonAtIndex(UIAlertView& alert, long
         if (!isBlank(m_appUrl))
             UIApplication::sharedApplication()->openURL(*m_appUrl);
     }
+}
+
+bool CorvelleAppDelegate::applicationShouldTerminate(UIApplication& application)
+{
+    auto root = m_window ? m_window->rootViewController() : nullptr;
+    if (UnsavedWork::holders(root).empty())
+        return true;
+    std::weak_ptr<UIApplication> app = application.weakSelf<UIApplication>();
+    UnsavedWork::askThenProceed(root, [app] {
+        if (auto alive = app.lock())
+            alive->terminate();
+    });
+    return false;
+}
+
+void CorvelleAppDelegate::applicationWillTerminate(UIApplication&)
+{
+    if (m_window)
+        UnsavedWork::keepAll(m_window->rootViewController());
 }
 
 void CorvelleAppDelegate::applicationDidEnterBackground(UIApplication&)

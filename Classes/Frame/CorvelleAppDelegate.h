@@ -71,6 +71,11 @@ public:
     bool applicationDidFinishLaunchingWithOptions(UIApplication& application, const Value& options) override;
     void applicationDidEnterBackground(UIApplication&) override;
     void applicationWillEnterForeground(UIApplication&) override;
+    // The window's close: a screen holding unsaved work asks first.
+    bool applicationShouldTerminate(UIApplication& application) override;
+    // A stop no one can answer (a signal, the end of the session's time):
+    // unsaved work is stored as it stands.
+    void applicationWillTerminate(UIApplication&) override;
     std::shared_ptr<UIWindow> window() const override { return m_window; }
 
     void reachabilityChanged(const NSNotification& notification);
@@ -80,7 +85,12 @@ public:
     void showMainController();
     void showSyncController();
     void startSync();
+    // Logout. Unsaved work still on screen is stored as it stands: a logout
+    // the session forces asks no one.
     void showLoginPage();
+    // The person's sign-out: a screen holding unsaved work asks what to do
+    // with it first, and the person may stay signed in.
+    void showLoginPageAfterAsking();
     void logoutWithLockedUserMessage(const std::string& status, const std::optional<std::string>& message);
     void CheckAppVersionReturn(const CheckAppVersionRst& reply);
     void showViewOnRoot(const std::shared_ptr<UIView>& view);

@@ -390,8 +390,9 @@ void SettingsViewController::alertViewClickedButtonAtIndex(UIAlertView& alert, l
     switch (alert.tag()) {
     case kLogoutAlertTag: {
         closeSheet(false, nullptr);
+        // An order still being written is asked about over the main screen.
         if (auto app = CorvelleAppDelegate::sharedAppDelegate())
-            app->showLoginPage();
+            app->showLoginPageAfterAsking();
         break;
     }
     case kFullSyncAlertTag:

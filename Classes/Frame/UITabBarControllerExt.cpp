@@ -356,7 +356,7 @@ void UITabBarControllerExt::goBackLoginView()
     if (m_logoutPopController)
         m_logoutPopController->dismissPopoverAnimated(false);
     if (auto app = CorvelleAppDelegate::sharedAppDelegate())
-        app->showLoginPage();
+        app->showLoginPageAfterAsking();
 }
 
 void UITabBarControllerExt::notifiChangelanguage()

@@ -26,6 +26,7 @@
 #include "Database/DataAccessManager.h"
 #include "Database/SharedNames.h"
 #include "Platform/Foundation/Format.h"
+#include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSString.h"
@@ -43,6 +44,7 @@
 #include "Platform/UIKit/UINavigationController.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -1187,6 +1189,10 @@ void QuoteOrderViewController::runFlow(long flow)
         // An order that could not be stored is not left behind.
         if (saveCurrentOrder() != 0)
             popSelf();
+    } else if (flow == kSaveAndSettleFlow) {
+        // Nor is the person signed out, or the window closed, over it.
+        if (saveCurrentOrder() != 0)
+            settleUnsavedWork();
     }
 }
 
@@ -1211,15 +1217,22 @@ int QuoteOrderViewController::saveCurrentOrder()
         showAlert(text("FAILED"));
         return 0;
     }
-    store->curQuoteOrder.reset();
+    showOrderStored();
+    return m_quoteOrder->serial;
+}
+
+void QuoteOrderViewController::showOrderStored()
+{
+    QuoteOrderStore::sharedQuoteOrderStore()->curQuoteOrder.reset();
     m_state = StateStored;
     m_quoteOrder->isInEdit = false;
     m_isOrderChanged = false;
-    m_tableItems->reloadData();
-    setButtonsEnable(false);
-    m_newProductView->setHidden(true);
+    if (isViewLoaded()) {
+        m_tableItems->reloadData();
+        setButtonsEnable(false);
+        m_newProductView->setHidden(true);
+    }
     setBadge(std::nullopt);
-    return m_quoteOrder->serial;
 }
 
 void QuoteOrderViewController::submitOrder()
@@ -1292,7 +1305,15 @@ void QuoteOrderViewController::alertViewClickedButtonAtIndex(UIAlertView& alert,
         } else {
             leaveWithoutSaving();
         }
-    } else if (tag == kSaveFlow || tag == kSubmitFlow || tag == kSaveAndLeaveFlow) {
+    } else if (tag == kUnsavedWorkAlertTag) {
+        if (buttonIndex == 1) {
+            if (currentOrderCheck())
+                checkCustomerAndSaveOrder(kSaveAndSettleFlow);
+        } else {
+            leaveWithoutSaving();
+            settleUnsavedWork();
+        }
+    } else if (tag == kSaveFlow || tag == kSubmitFlow || tag == kSaveAndLeaveFlow || tag == kSaveAndSettleFlow) {
         if (buttonIndex == 1)
             saveNewCustomer();
         runFlow(tag);
@@ -1307,6 +1328,57 @@ void QuoteOrderViewController::alertViewClickedButtonAtIndex(UIAlertView& alert,
         else
             restoreLineQuantity(tag - kCellTagBase);
     }
+}
+
+bool QuoteOrderViewController::hasUnsavedWork() const
+{
+    if (!m_quoteOrder)
+        return false;
+    if (m_isOrderChanged || (m_state == StateNew && m_quoteOrder->hasItems()))
+        return true;
+    // Coming back on screen would count these lines as a change.
+    return m_state == StateStored && m_quoteOrder->isInEdit && !isAppearing()
+        && m_quoteOrder->items.size() != m_orderItemsNumber;
+}
+
+void QuoteOrderViewController::askAboutUnsavedWork(std::function<void()> settled)
+{
+    m_unsavedWorkSettled = std::move(settled);
+    // Asked again (the window's close pressed twice): the question up already answers it.
+    if (auto question = m_unsavedWorkQuestion.lock(); question && question->isVisible())
+        return;
+    if (isViewLoaded())
+        endFieldEditing();
+    // Outside touches and Escape dismiss it unanswered: the person stays, the order kept.
+    auto alert = std::make_shared<FreeDismissAlertView>(text("ORDERCHANGED"), text("SAVECHANGES"),
+        std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()), text("NOTSAVE"),
+        std::vector<std::string> { text("SAVE") });
+    alert->setTag(kUnsavedWorkAlertTag);
+    m_unsavedWorkQuestion = alert;
+    alert->show();
+}
+
+void QuoteOrderViewController::settleUnsavedWork()
+{
+    if (auto settled = std::exchange(m_unsavedWorkSettled, nullptr))
+        settled();
+}
+
+bool QuoteOrderViewController::keepUnsavedWork()
+{
+    auto keep = protect<QuoteOrderViewController>();
+    // What a field still holds goes into the order first.
+    if (isViewLoaded())
+        endFieldEditing();
+    if (!hasUnsavedWork())
+        return true;
+    if (!QuoteOrderStore::sharedQuoteOrderStore()->replaceStoredQuoteOrder(m_quoteOrder)) {
+        NSLog("The order being written could not be kept");
+        return false;
+    }
+    NSLog("The order being written was kept unsubmitted: %@", m_quoteOrder->number.value_or(std::string()));
+    showOrderStored();
+    return true;
 }
 
 void QuoteOrderViewController::popSelf()

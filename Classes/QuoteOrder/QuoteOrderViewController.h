@@ -8,11 +8,14 @@
 // edit mode it is the store's current order, so products added in the
 // catalogue land in it; the screen is the store's delegate while on screen
 // and hears the outcome of a submission. It observes the keyboard to keep the
-// discounted-total field above it, and the customer upload result.
+// discounted-total field above it, and the customer upload result. An order
+// not saved yet is unsaved work: a sign-out or the window's close asks about
+// it as leaving does, and a stop no one can answer stores it.
 
 #include "Classes/Frame/BaseViewController.h"
 #include "Classes/Catalog/ProductDetailDelegate.h"
 #include "Classes/Frame/SearchResultTableDelegate.h"
+#include "Classes/Frame/UnsavedWork.h"
 #include "Classes/QuoteOrder/DiscountPopControllerDelegate.h"
 #include "Classes/QuoteOrder/QuoteOrderItemDelegate.h"
 #include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
@@ -22,6 +25,7 @@
 #include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +49,8 @@ class QuoteOrderViewController : public BaseViewController,
                                  public UIAlertViewDelegate,
                                  public UITableViewDataSource,
                                  public UITableViewDelegate,
-                                 public UIPopoverControllerDelegate {
+                                 public UIPopoverControllerDelegate,
+                                 public UnsavedWorkHolder {
 public:
     enum State { StateNew = 0, StateUploaded = 1, StateStored = 2 };
 
@@ -60,6 +65,10 @@ public:
     static constexpr long kSaveFlow = 1014;
     static constexpr long kSubmitFlow = 1015;
     static constexpr long kSaveAndLeaveFlow = 1016;
+    // The same question asked before a sign-out or the window's close, and
+    // its save, after which the sign-out or close goes on.
+    static constexpr long kUnsavedWorkAlertTag = 1010;
+    static constexpr long kSaveAndSettleFlow = 1017;
     static constexpr long kCellTagBase = 6500;
     // Views with no title of their own, by which they are found on screen.
     static constexpr long kOriginalTotalTag = 1030;
@@ -86,6 +95,7 @@ public:
     // Views a person sees, for the tests' eyes.
     const std::shared_ptr<UITableView>& tableItems() const { return m_tableItems; }
     const std::shared_ptr<UITextField>& txtCustomerName() const { return m_txtCustomerName; }
+    const std::shared_ptr<UITextField>& txtNote() const { return m_txtNote; }
     const std::shared_ptr<RKTextField>& txtDiscountedTotal() const { return m_txtDiscountedTotal; }
     const std::shared_ptr<UIButton>& btnSave() const { return m_btnSave; }
     const std::shared_ptr<UIButton>& btnSubmit() const { return m_btnSubmit; }
@@ -117,6 +127,12 @@ public:
     void back() override { btnBackClick(); }
     // Leaves a product detail opened on a line, when it is the top screen.
     void btnBackClick();
+
+    // UnsavedWorkHolder: the order has changes, or is new with lines (as
+    // leaving asks), or lines were added in the catalogue while it was away.
+    bool hasUnsavedWork() const override;
+    void askAboutUnsavedWork(std::function<void()> settled) override;
+    bool keepUnsavedWork() override;
 
     // QuoteOrderStoreDelegate
     void finishedUploadQuoteOrdersMessage(
@@ -177,6 +193,8 @@ private:
     void runFlow(long flow);
     void editOrder();
     void leaveWithoutSaving();
+    void showOrderStored();
+    void settleUnsavedWork();
     void showAllCustomers();
     void presentSearchResults();
     void openAddressEditor();
@@ -198,6 +216,10 @@ private:
     std::string m_editingFieldOldValue;
     std::shared_ptr<UIPopoverController> m_popResult;
     std::shared_ptr<SearchResultTableView> m_tableResult;
+    // What goes on once the unsaved order is stored or dropped by choice, and
+    // the question about it while it shows.
+    std::function<void()> m_unsavedWorkSettled;
+    std::weak_ptr<UIAlertView> m_unsavedWorkQuestion;
 
     bool m_isCustomerOnShow = true;
     bool m_couldModifyPrice = false;

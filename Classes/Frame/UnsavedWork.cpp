@@ -1,0 +1,61 @@
+#include "Classes/Frame/UnsavedWork.h"
+
+#include "Platform/UIKit/UIViewController.h"
+
+#include <set>
+
+namespace UnsavedWork {
+
+namespace {
+
+    void collect(const std::shared_ptr<UIViewController>& controller, std::set<const UIViewController*>& seen,
+        std::vector<std::shared_ptr<UnsavedWorkHolder>>& found)
+    {
+        if (!controller || !seen.insert(controller.get()).second)
+            return;
+        if (auto holder = std::dynamic_pointer_cast<UnsavedWorkHolder>(controller); holder && holder->hasUnsavedWork())
+            found.push_back(holder);
+        for (const auto& child : controller->allChildren())
+            collect(child, seen, found);
+        collect(controller->presentedViewController(), seen, found);
+    }
+
+}  // namespace
+
+std::vector<std::shared_ptr<UnsavedWorkHolder>> holders(const std::shared_ptr<UIViewController>& root)
+{
+    std::set<const UIViewController*> seen;
+    std::vector<std::shared_ptr<UnsavedWorkHolder>> found;
+    collect(root, seen, found);
+    return found;
+}
+
+void askThenProceed(const std::shared_ptr<UIViewController>& root, std::function<void()> proceed)
+{
+    auto found = holders(root);
+    if (found.empty()) {
+        if (proceed)
+            proceed();
+        return;
+    }
+    std::weak_ptr<UIViewController> weakRoot = root;
+    std::weak_ptr<UnsavedWorkHolder> asked = found.front();
+    found.front()->askAboutUnsavedWork([weakRoot, asked, proceed = std::move(proceed)] {
+        auto stillShown = weakRoot.lock();
+        if (!stillShown)
+            return;
+        // A holder that settled yet still holds work would be asked forever.
+        auto next = holders(stillShown);
+        if (!next.empty() && next.front() == asked.lock())
+            return;
+        askThenProceed(stillShown, proceed);
+    });
+}
+
+void keepAll(const std::shared_ptr<UIViewController>& root)
+{
+    for (const auto& holder : holders(root))
+        holder->keepUnsavedWork();
+}
+
+}  // namespace UnsavedWork

@@ -1,0 +1,39 @@
+#pragma once
+
+// Work a screen holds that is not stored yet (an order being written). Before
+// the person signs out or the window closes, each screen holding some asks
+// what to do with it; where no one can be asked (the application is stopped,
+// or the session ends the sign-in) the work is stored as it stands. Nothing
+// typed is dropped unless the person chose so.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class UIViewController;
+
+class UnsavedWorkHolder {
+public:
+    virtual ~UnsavedWorkHolder() = default;
+    virtual bool hasUnsavedWork() const = 0;
+    // Asks the person. `settled` runs once the work is stored or the person
+    // chose to drop it; a person who stays (the question dismissed, or a save
+    // that failed and said so) runs nothing.
+    virtual void askAboutUnsavedWork(std::function<void()> settled) = 0;
+    // Stores the work without asking; false when it could not be stored.
+    virtual bool keepUnsavedWork() = 0;
+};
+
+namespace UnsavedWork {
+
+// The screens under `root` (the ones it holds and presents) that hold unsaved work.
+std::vector<std::shared_ptr<UnsavedWorkHolder>> holders(const std::shared_ptr<UIViewController>& root);
+
+// Asks each holder under `root` in turn and runs `proceed` once none holds
+// any; nothing runs when the person stays.
+void askThenProceed(const std::shared_ptr<UIViewController>& root, std::function<void()> proceed);
+
+// Stores what every holder under `root` holds, asking no one.
+void keepAll(const std::shared_ptr<UIViewController>& root);
+
+}  // namespace UnsavedWork

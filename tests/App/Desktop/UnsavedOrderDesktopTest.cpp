@@ -1,0 +1,276 @@
+// An order written but not saved, at a desk: a line from the catalogue, its
+// note and a new customer's name typed with real X input. Signing out from
+// the settings, or the desktop closing the window, asks what leaving the
+// editor asks ("The order has changed. Save the changes?"): Save stores the
+// order (a save that fails says so and goes no further), Don't Save drops it
+// as the person chose, and Escape (or a touch beside the question) keeps the
+// person where they were, the order with them.
+
+#include "Desk.h"
+
+#include "Classes/QuoteOrder/QuoteOrderFixture.h"
+
+#include "Classes/Frame/Language.h"
+#include "Classes/Frame/SettingsViewController.h"
+#include "Classes/Frame/TabBarItemButton.h"
+#include "Classes/QuoteOrder/QuoteOrderViewController.h"
+#include "Database/ConfigEntity.h"
+#include "Database/ConfigManager.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UINavigationController.h"
+#include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UITextField.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+const std::string kNote = "Leave it at the back door";
+const std::string kCustomer = "Harbour Traders";
+
+enum class Answer { Save, SaveFails, DontSave, Escape };
+
+struct Case {
+    const char* name;
+    Answer answer;
+    bool goesOn;  // signed out, or the window closed
+    bool stored;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    { "Save", Answer::Save, true, true },
+    { "DontSave", Answer::DontSave, true, false },
+    { "Escape", Answer::Escape, false, false },
+    { "SaveThatFails", Answer::SaveFails, false, false },
+};
+
+class UnsavedOrderDesktopTest : public QuoteOrderStoreTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        QuoteOrderStoreTest::SetUp();
+        REQUIRE_DISPLAY_TOOLS("xdotool");
+        auto modules = std::make_shared<ConfigEntity>();
+        modules->configType = "configuration";
+        modules->desc = "1,1,1,1,1,1,1";
+        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules }));
+    }
+
+    void TearDown() override
+    {
+        desk.reset();
+        editor.reset();
+        QuoteOrderStoreTest::TearDown();
+    }
+
+    // A line added in the catalogue opens its new order on the order tab; the
+    // note and the customer's name are typed there, and the name is still
+    // being typed when the person turns away.
+    void writeOrder()
+    {
+        store->addToOrder(product(7, 2));
+        showMain(UITabBarControllerExt::TabQuoteOrder);
+        appDriver->advance(1);
+        auto navigation
+            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
+        ASSERT_TRUE(navigation);
+        editor = std::dynamic_pointer_cast<QuoteOrderViewController>(navigation->topViewController());
+        ASSERT_TRUE(editor);
+        desk = std::make_unique<Desk>(app->window());
+        ASSERT_TRUE(desk->desktop);
+        desk->clickAt(appDriver->centerOf(editor->txtNote()));
+        ASSERT_TRUE(desk->waitFor([&] { return editor->txtNote()->isFirstResponder(); }));
+        desk->type(kNote);
+        ASSERT_TRUE(desk->waitFor([&] { return editor->txtNote()->text() == kNote; }));
+        desk->clickAt(appDriver->centerOf(editor->txtCustomerName()));
+        ASSERT_TRUE(desk->waitFor([&] { return editor->txtCustomerName()->isFirstResponder(); }));
+        desk->type(kCustomer);
+        ASSERT_TRUE(desk->waitFor([&] { return editor->txtCustomerName()->text() == kCustomer; }));
+    }
+
+    // The visible alerts saying `message`, wherever they sit in the window.
+    size_t alertsSaying(const std::string& message) const
+    {
+        std::function<size_t(const UIView&)> count = [&](const UIView& view) {
+            size_t n = 0;
+            for (const auto& sub : view.subviews()) {
+                if (auto alert = std::dynamic_pointer_cast<UIAlertView>(sub))
+                    n += alert->isVisible() && alert->message() == message;
+                n += count(*sub);
+            }
+            return n;
+        };
+        return count(*app->window());
+    }
+
+    std::shared_ptr<UIAlertView> alertSaying(const std::string& message) const
+    {
+        auto alert = appDriver->visibleAlert();
+        return alert && alert->message() == message ? alert : nullptr;
+    }
+
+    // Clicks button `index` of the alert saying `message` once it shows.
+    void clickAlertButton(const std::string& message, long index)
+    {
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(message) != nullptr; })) << message;
+        appDriver->advance(0.5);
+        auto button = alertSaying(message)->buttonAtIndex(index);
+        ASSERT_TRUE(button);
+        desk->clickAt(appDriver->centerOf(button));
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(message) == nullptr; })) << message;
+        appDriver->advance(0.5);
+    }
+
+    // Settings, Sign Out, and "SURE" to "Are you sure you want to sign out?", by clicks.
+    void signOutFromSettings()
+    {
+        auto tabs = app->tabBarController();
+        desk->clickAt(appDriver->centerOf(tabs->settingsBtn()));
+        std::shared_ptr<SettingsViewController> settings;
+        ASSERT_TRUE(desk->waitFor([&] {
+            auto sheet = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
+            settings = sheet ? std::dynamic_pointer_cast<SettingsViewController>(sheet->topViewController()) : nullptr;
+            return settings != nullptr;
+        }));
+        appDriver->advance(1);
+        auto table = settings->tableView();
+        const long last = table->numberOfSections() - 1;
+        auto signOut = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, last));
+        ASSERT_TRUE(signOut);
+        desk->clickAt(appDriver->centerOf(signOut));
+        clickAlertButton(text("SURELOGOUT"), 1);
+    }
+
+    // The desktop's close of the window, as a window manager sends it, the
+    // window wired to the application as the application's main wires it.
+    void closeWindowFromDesktop()
+    {
+        desk->desktop->setCloseRequestHandler([] { UIApplication::sharedApplication()->requestTermination(); });
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_TRUE(display);
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = desk->desktop->windowId();
+        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, e.xclient.window, False, NoEventMask, &e);
+        // Once the server has it, the window's next round trip finds it.
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+
+    // Answers "The order has changed. Save the changes?" as `answer` says.
+    void answer(Answer answer)
+    {
+        const std::string question = text("SAVECHANGES");
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(question) != nullptr; }));
+        appDriver->advance(0.5);
+        switch (answer) {
+        case Answer::SaveFails:
+            // The disk takes no more orders.
+            ASSERT_TRUE(db->executeUpdate("create trigger disk_full before insert on corvelle_quote_order "
+                                          "begin select raise(abort, 'disk full'); end"));
+            [[fallthrough]];
+        case Answer::Save:
+            clickAlertButton(question, 1);
+            // A new customer's name: the customer is added too.
+            clickAlertButton(text("SAVENEWCUSTOMER"), 1);
+            break;
+        case Answer::DontSave:
+            clickAlertButton(question, 0);
+            break;
+        case Answer::Escape:
+            desk->keys({ "Escape" });
+            ASSERT_TRUE(desk->waitFor([&] { return alertSaying(question) == nullptr; }));
+            appDriver->advance(0.5);
+            break;
+        }
+    }
+
+    // The orders stored for the client, as the order list reads them.
+    EntityList<QuoteOrderEntity> storedOrders()
+    {
+        if (app->rootIsWelcomeScreen())
+            signIn("Acme", "sales01");
+        return QuoteOrderStore::sharedQuoteOrderStore()->fetchQuoteOrdersCondition(2, std::nullopt);
+    }
+
+    void expectStoredAsTyped()
+    {
+        auto orders = storedOrders();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0]->customerNote(), kNote);
+        EXPECT_EQ(orders[0]->customerName, kCustomer);
+        ASSERT_EQ(orders[0]->items.size(), 1u);
+        EXPECT_EQ(orders[0]->items[0]->quantity, 2);
+    }
+
+    std::shared_ptr<QuoteOrderViewController> editor;
+    std::unique_ptr<Desk> desk;
+};
+
+TEST_P(UnsavedOrderDesktopTest, SigningOutAsksAboutTheOrderFirst)
+{
+    const Case& c = GetParam();
+    writeOrder();
+    signOutFromSettings();
+    answer(c.answer);
+    if (HasFatalFailure())
+        return;
+    if (c.answer == Answer::SaveFails) {
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(text("FAILED")) != nullptr; }));
+        appDriver->advance(0.5);
+    }
+    EXPECT_EQ(app->rootIsWelcomeScreen(), c.goesOn);
+    if (!c.goesOn) {
+        // Still at the order, as typed.
+        EXPECT_TRUE(editor->hasUnsavedWork());
+        EXPECT_EQ(editor->txtNote()->text(), kNote);
+        EXPECT_EQ(editor->txtCustomerName()->text(), kCustomer);
+        EXPECT_TRUE(db->executeUpdate("drop trigger if exists disk_full"));
+    }
+    if (c.stored)
+        expectStoredAsTyped();
+    else
+        EXPECT_TRUE(storedOrders().empty());
+}
+
+TEST_P(UnsavedOrderDesktopTest, ClosingTheWindowAsksAboutTheOrderFirst)
+{
+    const Case& c = GetParam();
+    writeOrder();
+    closeWindowFromDesktop();
+    ASSERT_TRUE(desk->waitFor([&] { return alertSaying(text("SAVECHANGES")) != nullptr; }));
+    EXPECT_FALSE(UIApplication::sharedApplication()->hasTerminated());
+    // The close pressed again while the question is up asks no second time.
+    closeWindowFromDesktop();
+    desk->desktop->processEventsAfterRoundTrip();
+    drainMainRunLoop();
+    EXPECT_EQ(alertsSaying(text("SAVECHANGES")), 1u);
+    answer(c.answer);
+    if (HasFatalFailure())
+        return;
+    if (c.answer == Answer::SaveFails) {
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(text("FAILED")) != nullptr; }));
+        appDriver->advance(0.5);
+    }
+    EXPECT_EQ(UIApplication::sharedApplication()->hasTerminated(), c.goesOn);
+    if (!c.goesOn) {
+        EXPECT_TRUE(editor->hasUnsavedWork());
+        EXPECT_EQ(editor->txtNote()->text(), kNote);
+        EXPECT_TRUE(db->executeUpdate("drop trigger if exists disk_full"));
+    }
+    if (c.stored)
+        expectStoredAsTyped();
+    else
+        EXPECT_TRUE(storedOrders().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UnsavedOrderDesktopTest, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<Case>& answer) { return std::string(answer.param.name); });
+
+}  // namespace
