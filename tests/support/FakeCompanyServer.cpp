@@ -3,6 +3,7 @@
 #include "JSON/QDJsonParser.h"
 #include "JSON/QDJsonWriter.h"
 #include "Platform/Foundation/Hashing.h"
+#include "SocketRelay.h"
 
 // The gzip coder of the HTTP library is compiled in only on request.
 #ifndef CPPHTTPLIB_ZLIB_SUPPORT
@@ -13,15 +14,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,12 +62,14 @@ int connectionFrom(int serverPort, int clientPort)
     return -1;
 }
 
-// Whether the client has closed its end: a read that would not wait finds the end of the stream.
+// Whether the client has closed its end. The socket's state is asked, not
+// read: the HTTP library opens and closes its sockets out of the thread
+// checker's sight, and a read from here would leave the checker a use of the
+// number that it never learns has ended.
 bool clientHungUp(int fd)
 {
-    char byte;
-    ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    pollfd entry { fd, POLLRDHUP, 0 };
+    return ::poll(&entry, 1, 0) > 0;
 }
 
 std::string gzip(const std::string& bytes)
@@ -78,6 +89,192 @@ bool carriesSession(const std::string& head) { return !head.empty() && head.back
 Value object(std::initializer_list<std::pair<std::string, Value>> items) { return Value::dictionary(items); }
 
 }  // namespace
+
+// HTTPS is spoken here rather than by the HTTP library: each connection is
+// taken, its TLS spoken and its socket closed by this code, and relayed in
+// clear to the HTTP server on a loopback port of its own. The thread checker
+// so sees the whole life of every socket a TLS connection uses; the library's
+// own it does not see opened or closed, so nothing else may use those.
+class FakeCompanyServer::TlsFront {
+public:
+    // Null when the certificate (PEM, the chain after it) or the key (PEM) cannot be used.
+    static std::unique_ptr<TlsFront> make(const std::string& certificateFile, const std::string& keyFile)
+    {
+        // A client that goes away while the front writes must not end the process.
+        std::signal(SIGPIPE, SIG_IGN);
+        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        if (!context || SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) != 1
+            || SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1
+            || SSL_CTX_check_private_key(context) != 1) {
+            ERR_clear_error();
+            SSL_CTX_free(context);
+            return nullptr;
+        }
+        return std::unique_ptr<TlsFront>(new TlsFront(context));
+    }
+
+    ~TlsFront()
+    {
+        stop();
+        if (m_listen >= 0)
+            ::close(m_listen);
+        SSL_CTX_free(m_context);
+    }
+
+    // Listens on 127.0.0.1:`port` (0: a free one) and relays to `backendPort`;
+    // the port taken, or -1.
+    int listen(int port, int backendPort)
+    {
+        m_backendPort = backendPort;
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        sockaddr_in address = loopback(port);
+        socklen_t length = sizeof address;
+        if (m_listen < 0 || ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
+            || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listen, 128) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return -1;
+        m_acceptThread = std::thread([this] { acceptLoop(); });
+        return ntohs(address.sin_port);
+    }
+
+    // Refuses new connections, ends every open one and waits for their threads.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+            if (m_listen >= 0)
+                ::shutdown(m_listen, SHUT_RDWR);
+            for (int fd : m_open)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        if (m_acceptThread.joinable())
+            m_acceptThread.join();
+        std::map<int, std::thread> connections;
+        {
+            std::lock_guard lock(m_lock);
+            connections.swap(m_connections);
+        }
+        for (auto& [id, thread] : connections)
+            thread.join();
+    }
+
+private:
+    explicit TlsFront(SSL_CTX* context)
+        : m_context(context)
+    {
+    }
+
+    static sockaddr_in loopback(int port)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        return address;
+    }
+
+    // Takes `fd` into the sockets stop() ends; false (and closes it) once stopping.
+    bool keep(int fd)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_stopping) {
+            ::close(fd);
+            return false;
+        }
+        m_open.insert(fd);
+        return true;
+    }
+
+    void acceptLoop()
+    {
+        for (;;) {
+            int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0 && (errno == EINTR || errno == ECONNABORTED))
+                continue;
+            // Threads of connections that have ended have only their return left.
+            std::vector<std::thread> ended;
+            {
+                std::lock_guard lock(m_lock);
+                for (int id : m_ended) {
+                    ended.push_back(std::move(m_connections[id]));
+                    m_connections.erase(id);
+                }
+                m_ended.clear();
+            }
+            for (auto& thread : ended)
+                thread.join();
+            if (fd < 0 || !keep(fd))
+                return;
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::lock_guard lock(m_lock);
+            const int id = ++m_lastConnection;
+            m_connections.emplace(id, std::thread([this, fd, id] { serve(fd, id); }));
+        }
+    }
+
+    void serve(int fd, int id)
+    {
+        SSL* ssl = SSL_new(m_context);
+        SSL_set_fd(ssl, fd);
+        int backend = -1;
+        if (SSL_accept(ssl) == 1) {
+            backend = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (backend >= 0 && !keep(backend))
+                backend = -1;
+            int one = 1;
+            sockaddr_in address = loopback(m_backendPort);
+            if (backend >= 0 && ::setsockopt(backend, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0
+                && ::connect(backend, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                RelayClient client;
+                client.fd = fd;
+                client.read = [ssl](char* buffer, size_t length) -> long {
+                    return SSL_read(ssl, buffer, static_cast<int>(std::min<size_t>(length, INT_MAX)));
+                };
+                client.write = [ssl](const char* bytes, size_t length) {
+                    return SSL_write(ssl, bytes, static_cast<int>(length)) > 0;
+                };
+                client.holdsBytes = [ssl] { return SSL_pending(ssl) > 0; };
+                relayBytes(client, backend);
+            }
+            SSL_shutdown(ssl);
+            // What the client still sends is read and dropped until it closes:
+            // closing with bytes unread would reset the connection and could
+            // lose the end of the answer on its way.
+            ::shutdown(fd, SHUT_WR);
+            char sink[4096];
+            while (::recv(fd, sink, sizeof sink, 0) > 0) { }
+        }
+        ERR_clear_error();
+        SSL_free(ssl);
+        // Closed under the lock: stop() must never shut down a number the
+        // system has already given to another socket.
+        std::lock_guard lock(m_lock);
+        for (int end : { fd, backend }) {
+            if (end >= 0) {
+                m_open.erase(end);
+                ::close(end);
+            }
+        }
+        m_ended.push_back(id);
+    }
+
+    SSL_CTX* m_context;
+    int m_listen = -1;
+    int m_backendPort = 0;
+    std::thread m_acceptThread;
+    std::mutex m_lock;
+    bool m_stopping = false;  // under m_lock, as are the members below
+    std::set<int> m_open;
+    std::map<int, std::thread> m_connections;  // by connection
+    std::vector<int> m_ended;  // connections whose thread is ending
+    int m_lastConnection = 0;
+};
 
 FakeCompanyServer::FakeCompanyServer() { installDefaults(); }
 
@@ -171,14 +368,12 @@ bool FakeCompanyServer::start(int port)
     if (port < 0 || port > 65535)
         return false;
     m_stopping = false;
-    if (tlsCertificateFile.empty()) {
-        m_server = std::make_unique<httplib::Server>();
-    } else {
-        auto tls = std::make_unique<httplib::SSLServer>(tlsCertificateFile.c_str(), tlsKeyFile.c_str());
-        if (!tls->is_valid())
+    if (!tlsCertificateFile.empty()) {
+        m_tlsFront = TlsFront::make(tlsCertificateFile, tlsKeyFile);
+        if (!m_tlsFront)
             return false;
-        m_server = std::move(tls);
     }
+    m_server = std::make_unique<httplib::Server>();
     m_server->set_keep_alive_max_count(keptConnectionRequests);
     // Answers go out at once: a head and a body written apart would otherwise
     // wait on the client's delayed acknowledgement on every reused connection.
@@ -192,11 +387,15 @@ bool FakeCompanyServer::start(int port)
     // Form uploads go to a fixed path whatever the message path.
     m_server->Post(
         "/CorvelleSaas", [this](const httplib::Request& q, httplib::Response& r) { handleFormUpload(q, r); });
-    if (port == 0)
-        m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (port == 0 || m_tlsFront)
+        m_httpPort = m_server->bind_to_any_port("127.0.0.1");
     else
-        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
-    if (m_port <= 0) {
+        m_httpPort = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    m_port = m_httpPort;
+    if (m_httpPort > 0 && m_tlsFront)
+        m_port = m_tlsFront->listen(port, m_httpPort);
+    if (m_httpPort <= 0 || m_port <= 0) {
+        m_tlsFront.reset();
         m_server.reset();
         return false;
     }
@@ -212,10 +411,13 @@ void FakeCompanyServer::stop()
         return;
     m_stopping = true;
     m_changed.notify_all();
+    if (m_tlsFront)
+        m_tlsFront->stop();
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
     m_server.reset();
+    m_tlsFront.reset();
 }
 
 bool FakeCompanyServer::loadCompany(const std::string& folder, std::string* why)
@@ -458,7 +660,7 @@ bool FakeCompanyServer::stall(double seconds, int clientPort)
 {
     // The stall lasts its time whatever the client does; it counts as held
     // only while the client still waits for it.
-    const int fd = connectionFrom(m_port, clientPort);
+    const int fd = connectionFrom(m_httpPort, clientPort);
     bool held = true;
     ++m_heldRequests;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -205,9 +205,15 @@ private:
     bool applyFault(const FaultSetting& fault, const httplib::Request& request, httplib::Response& response);
     void installDefaults();
 
+    class TlsFront;
+
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    // Over TLS, the front takes the connections on m_port and relays each to
+    // the HTTP server on a port of its own; else both are m_port.
+    std::unique_ptr<TlsFront> m_tlsFront;
+    int m_httpPort = 0;
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;

@@ -1,8 +1,21 @@
 #include "support/FakeCompanyServer.h"
 #include "JSON/QDJSON.h"
+#include "support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -127,3 +140,123 @@ TEST(FakeCompanyServer, FilesWithRangesAndCompression)
     EXPECT_EQ(server.receivedFor("file").front().range, "");
     EXPECT_EQ(server.receivedFor("file")[1].range, "bytes=4-");
 }
+
+namespace {
+
+// The server's end of the connection from `clientPort`: the server does not
+// say which descriptor it took, so it is looked up among the process's own.
+int serverEndOf(int serverPort, int clientPort)
+{
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in local {};
+        sockaddr_in peer {};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == serverPort
+            && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0
+            && ntohs(peer.sin_port) == clientPort)
+            return fd;
+    }
+    return -1;
+}
+
+struct ClosedConnection {
+    const char* name;
+    bool tls;
+    bool stalled;  // the server watches the connection while it holds the answer
+};
+
+class FakeCompanyServerConnections : public ::testing::TestWithParam<ClosedConnection> { };
+
+}  // namespace
+
+// The server answers on a descriptor of its own and closes it; the next file
+// this thread opens may take the same number, and its life then starts afresh:
+// nothing the server's thread did on the old connection bears on it. (Under
+// the thread checker this holds only if it sees the server close the socket.)
+TEST_P(FakeCompanyServerConnections, ADescriptorItClosedIsTheNextOwnersAlone)
+{
+    FakeCompanyServer server;
+    if (GetParam().tls) {
+        server.tlsCertificateFile = TestCertificates::shared().serverCertificateFile(TestCertificates::Server::Trusted);
+        server.tlsKeyFile = TestCertificates::shared().serverKeyFile(TestCertificates::Server::Trusted);
+    }
+    if (GetParam().stalled)
+        server.setFault(FakeCompanyServer::kUserInfo, FakeCompanyServer::Fault::Stall, 0.05);
+    ASSERT_TRUE(server.start());
+
+    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(server.port()));
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // Freed last: the TLS library's own locks would order this thread after
+    // the server's, hiding from the checker what it must see.
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
+    SSL* ssl = session.get();
+    SSL_set_fd(ssl, client);
+    if (GetParam().tls) {
+        ASSERT_EQ(SSL_connect(ssl), 1);
+    }
+    auto send = [&](const std::string& bytes) {
+        return GetParam().tls ? SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()))
+                              : static_cast<int>(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+    };
+    auto receive = [&](char* buffer, int size) {
+        return GetParam().tls ? SSL_read(ssl, buffer, size)
+                              : static_cast<int>(::recv(client, buffer, static_cast<size_t>(size), 0));
+    };
+
+    // The server's end, looked up while it is open: it closes it once it has answered.
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    int serverEnd = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((serverEnd = serverEndOf(server.port(), ntohs(address.sin_port))) < 0
+        && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(serverEnd, 0);
+
+    const std::string body = envelope({ { "methodName", "getuserinfo" } });
+    const std::string request = "POST /CorvelleSaas/Vendor? HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                "Content-Type: application/json\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_EQ(send(request), static_cast<int>(request.size()));
+    std::string reply;
+    char buffer[4096];
+    for (int n; (n = receive(buffer, sizeof buffer)) > 0;)
+        reply.append(buffer, static_cast<size_t>(n));
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    ::close(client);
+
+    const auto closedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::fcntl(serverEnd, F_GETFD) != -1 && std::chrono::steady_clock::now() < closedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(::fcntl(serverEnd, F_GETFD), -1);
+    ASSERT_EQ(errno, EBADF);
+
+    // Folders opened until one takes the number, as a synchronisation's listing does.
+    std::vector<DIR*> lower;
+    DIR* reused = nullptr;
+    while (!reused) {
+        DIR* folder = ::opendir("/");
+        ASSERT_NE(folder, nullptr);
+        ASSERT_LE(::dirfd(folder), serverEnd);
+        if (::dirfd(folder) == serverEnd)
+            reused = folder;
+        else
+            lower.push_back(folder);
+    }
+    EXPECT_NE(::readdir(reused), nullptr);
+    EXPECT_EQ(::closedir(reused), 0);
+    for (DIR* folder : lower)
+        ::closedir(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Served, FakeCompanyServerConnections,
+    ::testing::Values(
+        ClosedConnection { "OverTls", true, false }, ClosedConnection { "PlainAfterAStall", false, true }),
+    [](const auto& suite) { return std::string(suite.param.name); });
