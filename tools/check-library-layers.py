@@ -56,26 +56,26 @@ def find_archives(build):
     return found
 
 
-def symbols(archive):
-    """(defined, undefined) names of an archive, C++ names left mangled so overloads stay apart."""
-    # A shared module's calls out are in its dynamic symbol table.
-    dynamic = ["-D"] if archive.endswith(".so") else []
-    out = subprocess.run(["nm", *dynamic, "--defined-only", "-g", "-P", archive], capture_output=True, text=True,
-                         check=True)
-    defined = set()
-    for line in out.stdout.splitlines():
-        parts = line.split()
-        # "archive[member]:" headers have one field; symbols have a name, a type and a value.
-        if len(parts) >= 2 and not parts[0].endswith(":"):
-            defined.add(parts[0])
-    out = subprocess.run(["nm", *dynamic, "--undefined-only", "-g", "-P", archive], capture_output=True, text=True,
-                         check=True)
-    undefined = set()
-    for line in out.stdout.splitlines():
-        parts = line.split()
-        if len(parts) >= 2 and parts[1] in ("U", "w", "v") and not parts[0].endswith(":"):
-            undefined.add(parts[0])
-    return defined, undefined - defined
+def symbols(paths):
+    """{path: (defined, undefined)} of the libraries, C++ names left mangled so overloads stay apart.
+    One nm reads every archive, and one the shared modules, whose calls out are in their dynamic
+    symbol table; each line names its file ("lib.a[member.o]: name type ...")."""
+    tables = {path: (set(), set()) for path in paths}
+    for dynamic in (False, True):
+        chosen = [path for path in paths if path.endswith(".so") == dynamic]
+        if not chosen:
+            continue
+        out = subprocess.run(["nm", "-A", "-g", "-P", *(["-D"] if dynamic else []), *chosen], capture_output=True,
+                             text=True, check=True)
+        for line in out.stdout.splitlines():
+            where, _, rest = line.partition(": ")
+            parts = rest.split()
+            if len(parts) < 2:
+                continue
+            path = where.split("[", 1)[0] if not dynamic else where
+            defined, undefined = tables[path]
+            (undefined if parts[1] in ("U", "w", "v") else defined).add(parts[0])
+    return {path: (defined, undefined - defined) for path, (defined, undefined) in tables.items()}
 
 
 def main():
@@ -97,7 +97,8 @@ def main():
         print(f"check-library-layers: under {build} no library for " + ", ".join(missing)
               + "; build them first", file=sys.stderr)
         return 2
-    tables = {layer: symbols(path) for layer, path in present.items()}
+    by_path = symbols(list(present.values()))
+    tables = {layer: by_path[path] for layer, path in present.items()}
     definers = {}
     for layer, (defined, _) in tables.items():
         for name in defined:
