@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct CorvelleWebPage {
     std::string url;
     // A picture is being taken; another was asked for meanwhile.
     bool snapshotting = false;
+    // A finished load waits for the engine to lay the page out once more
+    // (see settle()); `loads` counts the starts the client was told of.
+    bool settling = false;
+    unsigned loads = 0;
     bool dirty = false;
     // The load in progress failed: its end is no finish.
     bool failedThisLoad = false;
@@ -95,7 +100,7 @@ public:
     }
     ~Entered()
     {
-        if (--m_page->depth == 0 && m_page->destroyed && !m_page->snapshotting)
+        if (--m_page->depth == 0 && m_page->destroyed && !m_page->snapshotting && !m_page->settling)
             freePage(m_page);
     }
     Entered(const Entered&) = delete;
@@ -253,6 +258,53 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     return TRUE;
 }
 
+struct Settling {
+    CorvelleWebPage* page;
+    unsigned load;
+};
+
+void settled(GObject* source, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<Settling> settling(static_cast<Settling*>(data));
+    CorvelleWebPage* page = settling->page;
+    if (JSCValue* value
+        = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
+        g_object_unref(value);
+    page->settling = false;
+    Entered entered(page);
+    // A load started or asked for since, or a stop, ends this one otherwise.
+    if (!entered.live() || settling->load != page->loads || page->superseded)
+        return;
+    // The picture comes before the finish is told, so that a page that has
+    // finished is drawn as it now is.
+    requestSnapshot(page);
+    if (page->client.finished)
+        page->client.finished(page->client.context);
+}
+
+// The engine sizes a picture with alternative text whose answer is a failure
+// (a 404) that comes while the page is first being laid out, as it does on
+// a long page, from the missing-picture mark's shape instead of its text: a
+// square as wide as the page, over what follows (its links too), and it stays
+// so. Only a new reckoning of the picture's style sizes it again, and the
+// page is laid out anew on the engine's next frame. A finished load has had
+// the answers to all its pictures, so its styles are reckoned again then
+// (the zoom is moved away and back: the engine takes both in order and lays
+// the page out at its own zoom), and the finish is told, with a picture,
+// once that frame is past; a frame the engine holds back is waited for a
+// second at most.
+void settle(CorvelleWebPage* page)
+{
+    double zoom = webkit_web_view_get_zoom_level(page->view);
+    webkit_web_view_set_zoom_level(page->view, zoom * 1.01);
+    webkit_web_view_set_zoom_level(page->view, zoom);
+    page->settling = true;
+    // In a world of its own: the page's scripts neither see nor change it.
+    webkit_web_view_call_async_javascript_function(page->view,
+        "await new Promise(done => { requestAnimationFrame(() => setTimeout(done, 0)); setTimeout(done, 1000); });", -1,
+        nullptr, "corvelle", nullptr, page->cancellable, settled, new Settling { page, page->loads });
+}
+
 void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
     auto* page = static_cast<CorvelleWebPage*>(data);
@@ -265,18 +317,14 @@ void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
             return;
         }
         page->superseded = false;
+        ++page->loads;
         page->trustRetries = 0;
         page->cutOffRetried = false;
         if (page->client.started)
             page->client.started(page->client.context);
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        if (!page->failedThisLoad) {
-            // The picture comes before the finish is told, so that a page that
-            // has finished is drawn as it now is.
-            requestSnapshot(page);
-            if (page->client.finished)
-                page->client.finished(page->client.context);
-        }
+        if (!page->failedThisLoad)
+            settle(page);
     }
 }
 
@@ -574,7 +622,7 @@ void destroyPage(CorvelleWebPage* page)
     webkit_web_view_stop_loading(page->view);
     gtk_widget_destroy(page->window);
     // A picture in flight still calls back with the page: it goes then.
-    if (page->depth == 0 && !page->snapshotting)
+    if (page->depth == 0 && !page->snapshotting && !page->settling)
         freePage(page);
 }
 

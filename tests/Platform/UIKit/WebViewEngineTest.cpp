@@ -18,6 +18,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -269,6 +271,68 @@ TEST_F(WebViewEngineTest, DraggingScrollsThePage)
     EXPECT_TRUE(waitForShade(10, 300, Shade::Blue));
     // A drag is no click: nothing was loaded.
     EXPECT_EQ(recorder->calls, (std::vector<std::string> { "start", "finish" }));
+}
+
+// A price list of about 675 KB: one table whose first cells are green links
+// to the second page, under a logo the server does not have (it answers 404)
+// and whose size the page leaves to the picture.
+std::string bigTablePage()
+{
+    std::string page = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>Price list</title>)"
+                       R"(<style>body{margin:8px;background:#ffffff}td{padding:2px;font:14px sans-serif})"
+                       R"(a{display:block;width:120px;height:20px;background:#10a010}</style></head><body>)"
+                       R"(<img src="/logo.png" alt="Company logo"><table>)";
+    for (int row = 0; page.size() < 675 * 1024; ++row)
+        page += "<tr><td><a href=\"/second\"></a></td><td>Article " + std::to_string(row)
+            + ", a product with a description long enough to wrap</td><td>" + std::to_string(row % 997)
+            + ".00</td></tr>\n";
+    return page + "</table></body></html>";
+}
+
+// The logo's 404 comes while the engine is still laying the long page out.
+// Each time in a new view, as the pop-up web page shows it: the page must be
+// drawn as its table, not as the logo's broken-picture frame stretched over
+// the view, and a tap on a link drawn there follows it.
+TEST_F(WebViewEngineTest, ALongPageWithAMissingImageShowsItsTableAndFollowsALink)
+{
+    const std::string page = bigTablePage();
+    server.route("/prices", [&page](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, page, { { "Content-Type", "text/html" } });
+    });
+    constexpr int kLoads = 10;
+    for (int load = 0; load < kLoads; ++load) {
+        SCOPED_TRACE("load " + std::to_string(load));
+        web->removeFromSuperview();
+        web = std::make_shared<UIWebView>(CGRectMake(20, 40, 800, 600));
+        web->setDelegate(recorder);
+        window->addSubview(web);
+        ASSERT_TRUE(loadAndWait(server.url("/prices")));
+        ASSERT_EQ(recorder->calls, (std::vector<std::string> { "start", "finish" }));
+
+        // A link the picture shows, where a person would tap it.
+        std::optional<CGFloat> link;
+        pumpMainRunLoopUntil(
+            [&] {
+                for (CGFloat y = 20; y < 580 && !link; y += 2)
+                    if (shadeAt(60, y) == Shade::Green)
+                        link = y;
+                return link.has_value();
+            },
+            20);
+        if (!link) {
+            std::string path = UIDriver::snapshotPath("web-view-long-page.png");
+            driver->renderToPNG(path, web);
+            ADD_FAILURE() << "no link is drawn in the view; it shows " << path;
+            continue;
+        }
+        recorder->calls.clear();
+        driver->tapAt(inWindow(60, *link + 4));
+        EXPECT_TRUE(waitForEnd());
+        EXPECT_EQ(recorder->calls, (std::vector<std::string> { "start", "finish" }));
+        EXPECT_EQ(web->currentURL(), server.url("/second"));
+        EXPECT_EQ(shadeAt(50, 50), Shade::Yellow);
+    }
+    EXPECT_EQ(server.requestsFor("/logo.png").size(), size_t(kLoads));
 }
 
 // The server's bad days end in the failure path, and the page keeps what it showed.
