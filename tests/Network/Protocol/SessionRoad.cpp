@@ -5,6 +5,7 @@
 #include "Database/DataAccessManager.h"
 #include "Network/Protocol/HttpNetworkCtrl.h"
 #include "Platform/Foundation/NSFileManager.h"
+#include "Platform/Foundation/NSUserDefaults.h"
 #include "support/RequestsDrain.h"
 #include "support/ServerSettings.h"
 
@@ -100,6 +101,16 @@ bool SessionRoad::signIn(const std::string& password, bool autoLogin)
     pumpMainRunLoopUntil([&] { return transport->messageQueue().requestsCount() == 0; }, 10);
     drainMainRunLoop();
     return ended && loginDelegate->events.back() == "success";
+}
+
+bool SessionRoad::synchroniseProductReply(const Value& content, bool whole)
+{
+    server.setContent(FakeCompanyServer::kSyncProduct, content);
+    server.setContent(std::string(FakeCompanyServer::kSyncProduct) + FakeCompanyServer::kChanges, content);
+    if (whole)
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey("ACME-ProductSynced");
+    server.clearReceived();
+    return synchronise();
 }
 
 bool SessionRoad::synchronise()

@@ -88,6 +88,11 @@ protected:
     bool signIn(const std::string& password = "secret", bool autoLogin = true);
     // Runs a synchronisation and waits until it finishes or breaks.
     bool synchronise();
+    // Serves `content` as the product reply of a full run and of a run of
+    // changes, forgets the group was synchronised when `whole` (so the run asks
+    // for all of it), and runs a synchronisation with the record of the last
+    // one's requests cleared.
+    bool synchroniseProductReply(const Value& content, bool whole);
     // The commands the server saw, in order, without files and the version check.
     std::vector<std::string> commands() const;
     std::string documents(const std::string& relative) const { return home.documents() + "/" + relative; }

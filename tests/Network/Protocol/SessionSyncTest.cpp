@@ -540,16 +540,9 @@ TEST_F(SessionRoad, AProductReplyThatEndsEarlyKeepsTheGroupsItDidNotCarry)
             Value::array({ renamed("Oak chair V"), emptyTable, emptyTable, emptyTable, full[size_t(4)] }),
             "Oak chair V" },
     };
-    auto defaults = NSUserDefaults::standardUserDefaults();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        server.setContent(FakeCompanyServer::kSyncProduct, c.content);
-        server.setContent(std::string(FakeCompanyServer::kSyncProduct) + FakeCompanyServer::kChanges, c.content);
-        if (c.whole)
-            defaults->removeObjectForKey("ACME-ProductSynced");
-        server.clearReceived();
-        syncDelegate->events.clear();
-        ASSERT_TRUE(synchronise());
+        ASSERT_TRUE(synchroniseProductReply(c.content, c.whole));
         EXPECT_TRUE(syncDelegate->has("finished"));
         std::string isFull;
         for (const auto& r : server.received()) {
@@ -632,16 +625,9 @@ TEST_F(SessionRoad, AProductGroupThatIsNotAListIsSkippedAndKeepsWhatIsStored)
             Value::array({ Value(), Value(), Value(), Value(), tags("Sale"), Value() }), "Oak chair IV",
             "Furniture,Tables|Sale|1-1|1" },
     };
-    auto defaults = NSUserDefaults::standardUserDefaults();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        server.setContent(FakeCompanyServer::kSyncProduct, c.content);
-        server.setContent(std::string(FakeCompanyServer::kSyncProduct) + FakeCompanyServer::kChanges, c.content);
-        if (c.whole)
-            defaults->removeObjectForKey("ACME-ProductSynced");
-        server.clearReceived();
-        syncDelegate->events.clear();
-        ASSERT_TRUE(synchronise());
+        ASSERT_TRUE(synchroniseProductReply(c.content, c.whole));
         EXPECT_TRUE(syncDelegate->has("finished"));
         // The run went on past the product tables, to the customers.
         EXPECT_EQ(tableCommands(commands()).back(), "syncDataFinished:customer");
