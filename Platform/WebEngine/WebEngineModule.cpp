@@ -267,9 +267,8 @@ void settled(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<Settling> settling(static_cast<Settling*>(data));
     CorvelleWebPage* page = settling->page;
-    if (JSCValue* value
-        = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
-        g_object_unref(value);
+    if (cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr))
+        cairo_surface_destroy(surface);
     page->settling = false;
     Entered entered(page);
     // A load started or asked for since, or a stop, ends this one otherwise.
@@ -290,19 +289,18 @@ void settled(GObject* source, GAsyncResult* result, gpointer data)
 // page is laid out anew on the engine's next frame. A finished load has had
 // the answers to all its pictures, so its styles are reckoned again then
 // (the zoom is moved away and back: the engine takes both in order and lays
-// the page out at its own zoom), and the finish is told, with a picture,
-// once that frame is past; a frame the engine holds back is waited for a
-// second at most.
+// the page out at its own zoom), and the finish is told with a picture
+// taken once the engine has laid it out so.
 void settle(CorvelleWebPage* page)
 {
     double zoom = webkit_web_view_get_zoom_level(page->view);
     webkit_web_view_set_zoom_level(page->view, zoom * 1.01);
     webkit_web_view_set_zoom_level(page->view, zoom);
     page->settling = true;
-    // In a world of its own: the page's scripts neither see nor change it.
-    webkit_web_view_call_async_javascript_function(page->view,
-        "await new Promise(done => { requestAnimationFrame(() => setTimeout(done, 0)); setTimeout(done, 1000); });", -1,
-        nullptr, "corvelle", nullptr, page->cancellable, settled, new Settling { page, page->loads });
+    // A picture has the engine bring the page's styles and layout up to
+    // date; the one that follows shows what that layout moved.
+    webkit_web_view_get_snapshot(page->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+        page->cancellable, settled, new Settling { page, page->loads });
 }
 
 void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
