@@ -182,8 +182,11 @@ TEST(SecureRequest, TimedOutDownloadResumesOverTLS)
     });
     TlsTestServer server(plain.port());
     std::string destination = home.scratch() + "/file", partial = home.scratch() + "/file.part";
+    // Long enough for a TLS handshake on a loaded machine under the thread
+    // checker, well short of the server's pause.
+    constexpr double kTimeOut = 3;
     auto r = get(server.url("/file"));
-    r->timeOutSeconds = 0.5;
+    r->timeOutSeconds = kTimeOut;
     r->numberOfTimesToRetryOnTimeout = 1;
     r->downloadDestinationPath = destination;
     r->temporaryFileDownloadPath = partial;
@@ -197,7 +200,7 @@ TEST(SecureRequest, TimedOutDownloadResumesOverTLS)
     unlink(destination.c_str());
     unlink(partial.c_str());
     auto once = get(server.url("/file"));
-    once->timeOutSeconds = 0.5;
+    once->timeOutSeconds = kTimeOut;
     run(once);
     ASSERT_TRUE(once->error());
     EXPECT_EQ(once->error()->code, HTTPRequestTimedOutErrorType);
