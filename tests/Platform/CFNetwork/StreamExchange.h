@@ -53,7 +53,10 @@ private:
     size_t m_offset = 0;
 };
 
-[[maybe_unused]] bool pumpUntil(const std::function<bool()>& condition, double seconds = 10)
+// The limit only bounds a test that fails: a condition that holds ends the
+// wait at once, and megabytes through TLS under the thread checker on a
+// loaded machine can take well over ten seconds.
+[[maybe_unused]] bool pumpUntil(const std::function<bool()>& condition, double seconds = 60)
 {
     auto loop = NSRunLoop::currentRunLoop();
     double limit = Clock::now() + seconds;
