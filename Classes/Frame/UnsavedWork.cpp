@@ -2,11 +2,37 @@
 
 #include "Platform/UIKit/UIViewController.h"
 
+#include <algorithm>
+#include <mutex>
 #include <set>
 
 namespace UnsavedWork {
 
 namespace {
+
+    // A holder may be made off the main thread (a keeper made on first use).
+    std::mutex& outsideHoldersLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    std::vector<std::weak_ptr<UnsavedWorkHolder>>& outsideHolders()
+    {
+        static std::vector<std::weak_ptr<UnsavedWorkHolder>> added;
+        return added;
+    }
+
+    std::vector<std::shared_ptr<UnsavedWorkHolder>> livingOutsideHolders()
+    {
+        std::lock_guard<std::mutex> guard(outsideHoldersLock());
+        std::vector<std::shared_ptr<UnsavedWorkHolder>> living;
+        for (const auto& weak : outsideHolders()) {
+            if (auto holder = weak.lock())
+                living.push_back(std::move(holder));
+        }
+        return living;
+    }
 
     void collect(const std::shared_ptr<UIViewController>& controller, std::set<const UIViewController*>& seen,
         std::vector<std::shared_ptr<UnsavedWorkHolder>>& found)
@@ -22,11 +48,24 @@ namespace {
 
 }  // namespace
 
+void addHolder(const std::shared_ptr<UnsavedWorkHolder>& holder)
+{
+    std::lock_guard<std::mutex> guard(outsideHoldersLock());
+    auto& added = outsideHolders();
+    std::erase_if(added, [](const auto& weak) { return weak.expired(); });
+    if (holder)
+        added.push_back(holder);
+}
+
 std::vector<std::shared_ptr<UnsavedWorkHolder>> holders(const std::shared_ptr<UIViewController>& root)
 {
     std::set<const UIViewController*> seen;
     std::vector<std::shared_ptr<UnsavedWorkHolder>> found;
     collect(root, seen, found);
+    for (const auto& holder : livingOutsideHolders()) {
+        if (holder->hasUnsavedWork() && std::find(found.begin(), found.end(), holder) == found.end())
+            found.push_back(holder);
+    }
     return found;
 }
 

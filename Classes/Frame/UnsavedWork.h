@@ -26,7 +26,13 @@ public:
 
 namespace UnsavedWork {
 
-// The screens under `root` (the ones it holds and presents) that hold unsaved work.
+// Work held outside the screens (lines the catalogue added to an order no
+// editor has opened yet) is asked about after theirs, for as long as its
+// holder lives; it is asked on the main thread.
+void addHolder(const std::shared_ptr<UnsavedWorkHolder>& holder);
+
+// The screens under `root` (the ones it holds and presents) that hold unsaved
+// work, then the holders added outside them that hold some.
 std::vector<std::shared_ptr<UnsavedWorkHolder>> holders(const std::shared_ptr<UIViewController>& root);
 
 // Asks each holder under `root` in turn and runs `proceed` once none holds

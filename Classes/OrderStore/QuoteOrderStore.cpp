@@ -1,6 +1,7 @@
 #include "Classes/OrderStore/QuoteOrderStore.h"
 
 #include "Classes/Frame/CorvelleAppDelegate.h"
+#include "Classes/Frame/FreeDismissAlertView.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
@@ -106,8 +107,10 @@ void takeFreeOrderNumber(QuoteOrderEntity& order)
 std::shared_ptr<QuoteOrderStore> QuoteOrderStore::sharedQuoteOrderStore()
 {
     std::lock_guard<std::mutex> guard(classLock());
-    if (!slot())
+    if (!slot()) {
         slot() = std::make_shared<QuoteOrderStore>(Passkey {});
+        UnsavedWork::addHolder(slot());
+    }
     return slot();
 }
 
@@ -187,11 +190,7 @@ bool QuoteOrderStore::addToOrder(const std::shared_ptr<corvelle_product_Entity>&
         if (order->serial != 0)
             item->orderID = order->serial;
         order->items.push_back(item);
-        if (auto app = CorvelleAppDelegate::sharedAppDelegate()) {
-            if (auto tabs = app->tabBarController())
-                tabs->setBadgeValueTabBarItemTagAnimated(stringWithFormat("%d", static_cast<int>(order->items.size())),
-                    UITabBarControllerExt::TabQuoteOrder, true);
-        }
+        showOrderCount(stringWithFormat("%d", static_cast<int>(order->items.size())));
     }
     // Any order discount typed before no longer fits the new total.
     order->setDiscount(-1);
@@ -303,6 +302,71 @@ SaveResult QuoteOrderStore::setQuoteOrdersUploaded(int orderId)
 std::optional<std::string> QuoteOrderStore::fetchQuoteOrdersDicString(int orderId)
 {
     return DataAccessManager::sharedDataModel()->fetchQuoteOrdersDicString(orderId);
+}
+
+void QuoteOrderStore::showOrderCount(const std::optional<std::string>& count) const
+{
+    if (auto app = CorvelleAppDelegate::sharedAppDelegate()) {
+        if (auto tabs = app->tabBarController())
+            tabs->setBadgeValueTabBarItemTagAnimated(count, UITabBarControllerExt::TabQuoteOrder, true);
+    }
+}
+
+// ---- The new order no editor has taken ----
+
+bool QuoteOrderStore::hasUnsavedWork() const { return addQuoteOrder && addQuoteOrder->hasItems(); }
+
+void QuoteOrderStore::askAboutUnsavedWork(std::function<void()> settled)
+{
+    m_unsavedWorkSettled = std::move(settled);
+    // Asked again (the window's close pressed twice): the question up already answers it.
+    if (auto question = m_unsavedWorkQuestion.lock(); question && question->isVisible())
+        return;
+    // Outside touches and Escape dismiss it unanswered: the person stays, the order kept.
+    auto alert = std::make_shared<FreeDismissAlertView>(text("ORDERCHANGED"), text("SAVECHANGES"),
+        std::static_pointer_cast<UIAlertViewDelegate>(shared_from_this()), text("NOTSAVE"),
+        std::vector<std::string> { text("SAVE") });
+    m_unsavedWorkQuestion = alert;
+    alert->show();
+}
+
+void QuoteOrderStore::alertViewClickedButtonAtIndex(UIAlertView&, long buttonIndex)
+{
+    auto keep = shared_from_this();
+    if (buttonIndex == 1 && !storePendingOrder()) {
+        // Nothing is left behind that could not be stored: the person stays with it.
+        auto failed = std::make_shared<UIAlertView>(
+            text("NOTIFICATION"), text("FAILED"), std::weak_ptr<UIAlertViewDelegate>(), text("OK"));
+        failed->show();
+        return;
+    }
+    if (buttonIndex != 1)
+        dropPendingOrder();
+    if (auto settled = std::exchange(m_unsavedWorkSettled, nullptr))
+        settled();
+}
+
+bool QuoteOrderStore::keepUnsavedWork() { return !hasUnsavedWork() || storePendingOrder(); }
+
+bool QuoteOrderStore::storePendingOrder()
+{
+    auto order = addQuoteOrder;
+    if (!order || !replaceStoredQuoteOrder(order)) {
+        NSLog("The order begun from the catalogue could not be kept");
+        return false;
+    }
+    NSLog("The order begun from the catalogue was kept unsubmitted: %@", order->number.value_or(std::string()));
+    order->isInEdit = false;
+    dropPendingOrder();
+    return true;
+}
+
+void QuoteOrderStore::dropPendingOrder()
+{
+    if (curQuoteOrder == addQuoteOrder)
+        curQuoteOrder.reset();
+    addQuoteOrder.reset();
+    showOrderCount(std::nullopt);
 }
 
 void QuoteOrderStore::popDelegateView()

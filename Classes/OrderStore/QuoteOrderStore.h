@@ -7,6 +7,7 @@
 // uploads orders and fetches the account's order history, signing in again
 // first when the session is offline. Main thread only; logout frees it.
 
+#include "Classes/Frame/UnsavedWork.h"
 #include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
 #include "Database/BaseDataModel.h"
 #include "Database/QuoteOrderEntity.h"
@@ -15,7 +16,9 @@
 #include "Database/corvelle_customer_Entity.h"
 #include "Database/corvelle_product_Entity.h"
 #include "Network/Protocol/RequestInterfaceBase.h"
+#include "Platform/UIKit/UIAlertView.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +29,10 @@ class GetOrderHistoryRst;
 class LoginRst;
 class UploadQuoteOrderRst;
 
-class QuoteOrderStore : public NetworkRecDelegate, public std::enable_shared_from_this<QuoteOrderStore> {
+class QuoteOrderStore : public NetworkRecDelegate,
+                        public UnsavedWorkHolder,
+                        public UIAlertViewDelegate,
+                        public std::enable_shared_from_this<QuoteOrderStore> {
     struct Passkey { };
 
 public:
@@ -94,6 +100,15 @@ public:
     void requestUploadQuoteOrder(int orderId);
     void requestSyncHistoryQuoteOrderFromTime(const std::optional<std::string>& baseTime, int number);
     void requestLogin();
+
+    // Unsaved work: lines the catalogue added to a new order that no editor
+    // has taken yet (an editor asks about the order it holds itself). Saved,
+    // the order joins the stored ones unsubmitted; dropped, the slot empties.
+    bool hasUnsavedWork() const override;
+    void askAboutUnsavedWork(std::function<void()> settled) override;
+    bool keepUnsavedWork() override;
+    void alertViewClickedButtonAtIndex(UIAlertView& alert, long buttonIndex) override;
+
     void ReciveHttpRespondInfo(const std::shared_ptr<NetBaseRst>& reply) override;
     void uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply);
     void getOrderHistoryFinished(const std::shared_ptr<NetBaseRst>& reply);
@@ -110,6 +125,10 @@ public:
 
 private:
     void popDelegateView();
+    void showOrderCount(const std::optional<std::string>& count) const;
+    bool storePendingOrder();
+    // Empties the slot of the new order and, when it is that one, the current order.
+    void dropPendingOrder();
     void reloginFinished(const NetBaseRst& reply);
 
     // What each upload request carried, by request tag, so that a reply marks
@@ -121,6 +140,8 @@ private:
     };
     std::map<int, SentOrders> m_pendingUploads;
 
+    std::function<void()> m_unsavedWorkSettled;
+    std::weak_ptr<UIAlertView> m_unsavedWorkQuestion;
     bool m_isOrderOnShow = true;
     std::weak_ptr<QuoteOrderStoreDelegate> m_delegate;
 };

@@ -425,7 +425,7 @@ void QuoteOrderViewController::viewWillAppear(bool animated)
         if (m_quoteOrder && m_quoteOrder->isInEdit) {
             setButtonsEnable(true);
             m_newProductView->setHidden(false);
-            if (m_quoteOrder->items.size() != m_orderItemsNumber)
+            if (linesChangedOffScreen())
                 m_isOrderChanged = true;
         } else {
             setButtonsEnable(false);
@@ -471,8 +471,26 @@ void QuoteOrderViewController::viewDidAppear(bool animated)
 void QuoteOrderViewController::viewDidDisappear(bool animated)
 {
     BaseViewController::viewDidDisappear(animated);
-    if (m_quoteOrder && m_quoteOrder->isInEdit)
+    if (m_quoteOrder && m_quoteOrder->isInEdit) {
         m_orderItemsNumber = static_cast<unsigned>(m_quoteOrder->items.size());
+        m_orderQuantityTotal = quantityTotal();
+    }
+}
+
+long QuoteOrderViewController::quantityTotal() const
+{
+    long total = 0;
+    if (m_quoteOrder) {
+        for (const auto& item : m_quoteOrder->items)
+            total += item ? item->quantity : 0;
+    }
+    return total;
+}
+
+bool QuoteOrderViewController::linesChangedOffScreen() const
+{
+    return m_quoteOrder
+        && (m_quoteOrder->items.size() != m_orderItemsNumber || quantityTotal() != m_orderQuantityTotal);
 }
 
 // ---- Controls ----
@@ -1337,8 +1355,7 @@ bool QuoteOrderViewController::hasUnsavedWork() const
     if (m_isOrderChanged || (m_state == StateNew && m_quoteOrder->hasItems()))
         return true;
     // Coming back on screen would count these lines as a change.
-    return m_state == StateStored && m_quoteOrder->isInEdit && !isAppearing()
-        && m_quoteOrder->items.size() != m_orderItemsNumber;
+    return m_state == StateStored && m_quoteOrder->isInEdit && !isAppearing() && linesChangedOffScreen();
 }
 
 void QuoteOrderViewController::askAboutUnsavedWork(std::function<void()> settled)

@@ -195,6 +195,8 @@ private:
     void leaveWithoutSaving();
     void showOrderStored();
     void settleUnsavedWork();
+    long quantityTotal() const;
+    bool linesChangedOffScreen() const;
     void showAllCustomers();
     void presentSearchResults();
     void openAddressEditor();
@@ -225,6 +227,9 @@ private:
     bool m_couldModifyPrice = false;
     std::weak_ptr<UITextField> m_currentEditingField;
     unsigned m_orderItemsNumber = 0;
+    // With the number of lines: a quantity the catalogue merged into a line
+    // changes the order as a new line does.
+    long m_orderQuantityTotal = 0;
     std::shared_ptr<NSTimer> m_timer;
     std::shared_ptr<DiscountPopController> m_discountController;
     std::shared_ptr<UIPopoverController> m_popDiscountRat;

@@ -133,7 +133,9 @@ TEST_F(StopKeepsOrderDeathTest, ASignalStoresTheOrderBeingWritten)
 
 // A logout no one is asked about (the session's: a locked user, a sign-in
 // gone stale) keeps the order too, and so does one whose lines the catalogue
-// added while the editor was away: both are in the list at the next sign-in.
+// added while the editor was away (a new line, or more of a line it has), or
+// one the catalogue began that no editor ever opened: each is in the list at
+// the next sign-in.
 class KeptOrderTest : public QuoteOrderStoreTest {
 protected:
     void SetUp() override
@@ -178,7 +180,32 @@ TEST_F(KeptOrderTest, ALogoutTheSessionForcesKeepsTheOrderBeingWritten)
     ASSERT_EQ(orders[0]->items.size(), 1u);
 }
 
-TEST_F(KeptOrderTest, LinesTheCatalogueAddedToAnOrderInEditAreKept)
+TEST_F(KeptOrderTest, AnOrderTheCatalogueBeganWithNoEditorOpenIsKept)
+{
+    store->addToOrder(product(7, 2));
+    store->addToOrder(product(8, 1));
+    showMain(UITabBarControllerExt::TabHome);
+    appDriver->advance(1);
+
+    app->showLoginPage();
+    auto orders = ordersAfterSigningInAgain();
+    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(orders[0]->items.size(), 2u);
+    EXPECT_EQ(orders[0]->items[0]->quantity, 2);
+    EXPECT_EQ(orders[0]->items[1]->quantity, 1);
+    EXPECT_FALSE(orders[0]->uploaded);
+}
+
+struct AddedLater {
+    const char* name;
+    const char* attributes;
+    size_t lines;
+    int firstQuantity;
+};
+
+class KeptLinesTest : public KeptOrderTest, public ::testing::WithParamInterface<AddedLater> { };
+
+TEST_P(KeptLinesTest, LinesTheCatalogueAddedToAnOrderInEditAreKept)
 {
     store->addToOrder(product(7, 2, std::string("Colour:Blue")));
     showMain(UITabBarControllerExt::TabQuoteOrder);
@@ -192,13 +219,18 @@ TEST_F(KeptOrderTest, LinesTheCatalogueAddedToAnOrderInEditAreKept)
     ASSERT_TRUE(editor->quoteOrder()->isInEdit);
     appDriver->tap(app->tabBarController()->catalogBtn());
     appDriver->advance(1);
-    store->addToOrder(product(7, 1, std::string("Colour:Red")));
-    ASSERT_EQ(editor->quoteOrder()->items.size(), 2u);
+    store->addToOrder(product(7, 1, std::string(GetParam().attributes)));
+    ASSERT_EQ(editor->quoteOrder()->items.size(), GetParam().lines);
 
     app->showLoginPage();
     auto orders = ordersAfterSigningInAgain();
     ASSERT_EQ(orders.size(), 1u);
-    EXPECT_EQ(orders[0]->items.size(), 2u);
+    ASSERT_EQ(orders[0]->items.size(), GetParam().lines);
+    EXPECT_EQ(orders[0]->items[0]->quantity, GetParam().firstQuantity);
 }
+
+INSTANTIATE_TEST_SUITE_P(Added, KeptLinesTest,
+    ::testing::Values(AddedLater { "ANewLine", "Colour:Red", 2, 2 }, AddedLater { "MoreOfALine", "Colour:Blue", 1, 3 }),
+    [](const ::testing::TestParamInfo<AddedLater>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,10 +1,11 @@
 // An order written but not saved, at a desk: a line from the catalogue, its
-// note and a new customer's name typed with real X input. Signing out from
-// the settings, or the desktop closing the window, asks what leaving the
-// editor asks ("The order has changed. Save the changes?"): Save stores the
-// order (a save that fails says so and goes no further), Don't Save drops it
-// as the person chose, and Escape (or a touch beside the question) keeps the
-// person where they were, the order with them.
+// note and a new customer's name typed with real X input; or only a line the
+// catalogue added, no editor ever opened on it. Signing out from the
+// settings, or the desktop closing the window, asks what leaving the editor
+// asks ("The order has changed. Save the changes?"): Save stores the order (a
+// save that fails says so and goes no further), Don't Save drops it as the
+// person chose, and Escape (or a touch beside the question) keeps the person
+// where they were, the order with them.
 
 #include "Desk.h"
 
@@ -23,6 +24,8 @@
 
 #include <X11/Xlib.h>
 
+#include <tuple>
+
 namespace {
 
 const std::string kNote = "Leave it at the back door";
@@ -39,6 +42,9 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// Where the order was begun: typed into in its editor, or only added to from the catalogue.
+enum class Begun { InTheEditor, FromTheCatalogue };
+
 const Case kCases[] = {
     { "Save", Answer::Save, true, true },
     { "DontSave", Answer::DontSave, true, false },
@@ -46,7 +52,8 @@ const Case kCases[] = {
     { "SaveThatFails", Answer::SaveFails, false, false },
 };
 
-class UnsavedOrderDesktopTest : public QuoteOrderStoreTest, public ::testing::WithParamInterface<Case> {
+class UnsavedOrderDesktopTest : public QuoteOrderStoreTest,
+                                public ::testing::WithParamInterface<std::tuple<Begun, Case>> {
 protected:
     void SetUp() override
     {
@@ -65,12 +72,21 @@ protected:
         QuoteOrderStoreTest::TearDown();
     }
 
+    bool inTheEditor() const { return std::get<Begun>(GetParam()) == Begun::InTheEditor; }
+
     // A line added in the catalogue opens its new order on the order tab; the
     // note and the customer's name are typed there, and the name is still
-    // being typed when the person turns away.
+    // being typed when the person turns away. Or the order tab is never opened.
     void writeOrder()
     {
         store->addToOrder(product(7, 2));
+        if (!inTheEditor()) {
+            showMain(UITabBarControllerExt::TabHome);
+            appDriver->advance(1);
+            desk = std::make_unique<Desk>(app->window());
+            ASSERT_TRUE(desk->desktop);
+            return;
+        }
         showMain(UITabBarControllerExt::TabQuoteOrder);
         appDriver->advance(1);
         auto navigation
@@ -178,7 +194,8 @@ protected:
         case Answer::Save:
             clickAlertButton(question, 1);
             // A new customer's name: the customer is added too.
-            clickAlertButton(text("SAVENEWCUSTOMER"), 1);
+            if (inTheEditor())
+                clickAlertButton(text("SAVENEWCUSTOMER"), 1);
             break;
         case Answer::DontSave:
             clickAlertButton(question, 0);
@@ -203,10 +220,29 @@ protected:
     {
         auto orders = storedOrders();
         ASSERT_EQ(orders.size(), 1u);
-        EXPECT_EQ(orders[0]->customerNote(), kNote);
-        EXPECT_EQ(orders[0]->customerName, kCustomer);
+        if (inTheEditor()) {
+            EXPECT_EQ(orders[0]->customerNote(), kNote);
+            EXPECT_EQ(orders[0]->customerName, kCustomer);
+        }
         ASSERT_EQ(orders[0]->items.size(), 1u);
         EXPECT_EQ(orders[0]->items[0]->quantity, 2);
+        EXPECT_FALSE(orders[0]->uploaded);
+    }
+
+    // Still at the order, as typed, and the disk takes orders again.
+    void expectStillWithTheOrder()
+    {
+        if (inTheEditor()) {
+            EXPECT_TRUE(editor->hasUnsavedWork());
+            EXPECT_EQ(editor->txtNote()->text(), kNote);
+            EXPECT_EQ(editor->txtCustomerName()->text(), kCustomer);
+        } else {
+            // Still waiting for the order tab to open it.
+            ASSERT_TRUE(store->addQuoteOrder);
+            ASSERT_EQ(store->addQuoteOrder->items.size(), 1u);
+            EXPECT_EQ(store->addQuoteOrder->items[0]->quantity, 2);
+        }
+        EXPECT_TRUE(db->executeUpdate("drop trigger if exists disk_full"));
     }
 
     std::shared_ptr<QuoteOrderViewController> editor;
@@ -215,7 +251,7 @@ protected:
 
 TEST_P(UnsavedOrderDesktopTest, SigningOutAsksAboutTheOrderFirst)
 {
-    const Case& c = GetParam();
+    const Case& c = std::get<Case>(GetParam());
     writeOrder();
     signOutFromSettings();
     answer(c.answer);
@@ -226,13 +262,8 @@ TEST_P(UnsavedOrderDesktopTest, SigningOutAsksAboutTheOrderFirst)
         appDriver->advance(0.5);
     }
     EXPECT_EQ(app->rootIsWelcomeScreen(), c.goesOn);
-    if (!c.goesOn) {
-        // Still at the order, as typed.
-        EXPECT_TRUE(editor->hasUnsavedWork());
-        EXPECT_EQ(editor->txtNote()->text(), kNote);
-        EXPECT_EQ(editor->txtCustomerName()->text(), kCustomer);
-        EXPECT_TRUE(db->executeUpdate("drop trigger if exists disk_full"));
-    }
+    if (!c.goesOn)
+        expectStillWithTheOrder();
     if (c.stored)
         expectStoredAsTyped();
     else
@@ -241,7 +272,7 @@ TEST_P(UnsavedOrderDesktopTest, SigningOutAsksAboutTheOrderFirst)
 
 TEST_P(UnsavedOrderDesktopTest, ClosingTheWindowAsksAboutTheOrderFirst)
 {
-    const Case& c = GetParam();
+    const Case& c = std::get<Case>(GetParam());
     writeOrder();
     closeWindowFromDesktop();
     ASSERT_TRUE(desk->waitFor([&] { return alertSaying(text("SAVECHANGES")) != nullptr; }));
@@ -259,18 +290,19 @@ TEST_P(UnsavedOrderDesktopTest, ClosingTheWindowAsksAboutTheOrderFirst)
         appDriver->advance(0.5);
     }
     EXPECT_EQ(UIApplication::sharedApplication()->hasTerminated(), c.goesOn);
-    if (!c.goesOn) {
-        EXPECT_TRUE(editor->hasUnsavedWork());
-        EXPECT_EQ(editor->txtNote()->text(), kNote);
-        EXPECT_TRUE(db->executeUpdate("drop trigger if exists disk_full"));
-    }
+    if (!c.goesOn)
+        expectStillWithTheOrder();
     if (c.stored)
         expectStoredAsTyped();
     else
         EXPECT_TRUE(storedOrders().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, UnsavedOrderDesktopTest, ::testing::ValuesIn(kCases),
-    [](const ::testing::TestParamInfo<Case>& answer) { return std::string(answer.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, UnsavedOrderDesktopTest,
+    ::testing::Combine(::testing::Values(Begun::InTheEditor, Begun::FromTheCatalogue), ::testing::ValuesIn(kCases)),
+    [](const ::testing::TestParamInfo<std::tuple<Begun, Case>>& row) {
+        return std::string(std::get<Begun>(row.param) == Begun::InTheEditor ? "InTheEditor" : "FromTheCatalogue")
+            + std::get<Case>(row.param).name;
+    });
 
 }  // namespace
