@@ -46,6 +46,17 @@ struct CorvelleWebPage {
     // The client stopped or replaced the load in progress, and no new load
     // has started yet.
     bool superseded = false;
+    // Documents the engine has put in place (its commits), the count when the
+    // picture in flight was asked for, and the first whose pictures may be
+    // drawn: nothing is drawn of a document our check refused once the engine
+    // had it, nor of one asked for before the document that replaced it (the
+    // engine may have put the refused one in place by the time it answers).
+    unsigned commits = 0;
+    unsigned snapshotCommit = 0;
+    unsigned drawnFromCommit = 0;
+    // An empty document is put in place of a refused one: pending, and under way.
+    guint blankSource = 0;
+    bool blanking = false;
     // Callbacks of ours on the stack, and the page's end asked for during one:
     // the page goes when the outermost returns, not from under it.
     int depth = 0;
@@ -62,6 +73,11 @@ struct CorvelleCertificateCheck {
     // Once the certificate's allowance has arrived: the load is made again
     // (else it is reported not made).
     bool loadAgain = true;
+    // A navigation held until the server's certificate is judged (the
+    // check's own reference), and whether the client was told of its load's
+    // start already (a redirection's, or a load made again).
+    WebKitPolicyDecision* decision = nullptr;
+    bool toldStarted = false;
 };
 
 namespace {
@@ -70,18 +86,50 @@ namespace {
 WebKitWebContext* sharedContext = nullptr;
 CorvelleServerTrust serverTrust = nullptr;
 
+// A held navigation goes ahead, or is dropped.
+void releaseDecision(CorvelleCertificateCheck* check, bool go)
+{
+    if (!check->decision)
+        return;
+    if (go)
+        webkit_policy_decision_use(check->decision);
+    else
+        webkit_policy_decision_ignore(check->decision);
+    g_clear_object(&check->decision);
+}
+
+void dropCheck(CorvelleWebPage* page)
+{
+    if (!page->check)
+        return;
+    page->check->page = nullptr;
+    // A navigation held for a judgement no longer wanted does not go.
+    releaseDecision(page->check, false);
+    g_cancellable_cancel(page->check->cancellable);
+    page->check = nullptr;
+}
+
 void cancelRetry(CorvelleWebPage* page)
 {
     if (page->retrySource)
         g_source_remove(page->retrySource);
     page->retrySource = 0;
     page->retrying = false;
-    if (page->check) {
-        page->check->page = nullptr;
-        g_cancellable_cancel(page->check->cancellable);
-        page->check = nullptr;
-    }
+    dropCheck(page);
 }
+
+// The client's own load takes the place of a refused document.
+void cancelBlank(CorvelleWebPage* page)
+{
+    if (page->blankSource)
+        g_source_remove(page->blankSource);
+    page->blankSource = 0;
+    page->blanking = false;
+}
+
+// The document in place is one our check refused: nothing of it is shown, and
+// no taps or keys go to it.
+bool showsRefused(const CorvelleWebPage* page) { return page->commits < page->drawnFromCommit; }
 
 void freePage(CorvelleWebPage* page)
 {
@@ -110,6 +158,14 @@ public:
 private:
     CorvelleWebPage* m_page;
 };
+
+// What takes the place of a refused document.
+constexpr const char* kBlank = "about:blank";
+constexpr const char* kNotTrusted = "The server's certificate is not trusted";
+
+bool isSecure(const char* url) { return url && g_ascii_strncasecmp(url, "https:", 6) == 0; }
+
+void judgeBeforeGoing(CorvelleWebPage* page, const char* url, WebKitPolicyDecision* decision, bool toldStarted);
 
 guint32 eventTime() { return static_cast<guint32>(g_get_monotonic_time() / 1000); }
 
@@ -144,6 +200,7 @@ void requestSnapshot(CorvelleWebPage* page)
     }
     page->snapshotting = true;
     page->dirty = false;
+    page->snapshotCommit = page->commits;
     webkit_web_view_get_snapshot(page->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
         page->cancellable, snapshotTaken, page);
 }
@@ -158,7 +215,7 @@ void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data)
     page->snapshotting = false;
     {
         Entered entered(page);
-        if (surface && entered.live()) {
+        if (surface && entered.live() && page->snapshotCommit >= page->drawnFromCommit) {
             // The engine may answer with a surface of another kind: copy it into plain pixels.
             int width = 0;
             int height = 0;
@@ -233,22 +290,29 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
         = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* url = webkit_uri_request_get_uri(request);
-    // The client already let this navigation go when it was first made.
-    if (page->retrying && url && page->retryURL == url) {
+    // The empty document put in place of a refused one is none of the client's.
+    if (page->blanking && url && strcmp(url, kBlank) == 0) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    const char* method = webkit_uri_request_get_http_method(request);
-    page->repeatable = !method || g_ascii_strcasecmp(method, "GET") == 0 || g_ascii_strcasecmp(method, "HEAD") == 0;
+    // The client already let this navigation go when it was first made.
+    const bool again = page->retrying && url && page->retryURL == url;
     g_object_ref(decision);
     bool allowed = true;
-    {
+    if (!again) {
+        const char* method = webkit_uri_request_get_http_method(request);
+        page->repeatable = !method || g_ascii_strcasecmp(method, "GET") == 0 || g_ascii_strcasecmp(method, "HEAD") == 0;
         Entered entered(page);
         if (page->client.shouldNavigate)
             allowed = page->client.shouldNavigate(page->client.context, url ? url : "",
                 navigationOf(webkit_navigation_action_get_navigation_type(action)));
         if (!entered.live())
             allowed = false;
+    }
+    if (allowed && isSecure(url)) {
+        // Held, with the reference, until the server's certificate is judged.
+        judgeBeforeGoing(page, url, decision, again || webkit_navigation_action_is_redirect(action));
+        return TRUE;
     }
     if (allowed)
         webkit_policy_decision_use(decision);
@@ -303,23 +367,38 @@ void settle(CorvelleWebPage* page)
         page->cancellable, settled, new Settling { page, page->loads });
 }
 
+// A load the client is told of begins.
+void tellStarted(CorvelleWebPage* page)
+{
+    page->superseded = false;
+    ++page->loads;
+    page->trustRetries = 0;
+    page->cutOffRetried = false;
+    if (page->client.started)
+        page->client.started(page->client.context);
+}
+
+void documentCommitted(CorvelleWebPage* page);
+
 void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
     auto* page = static_cast<CorvelleWebPage*>(data);
     Entered entered(page);
     if (event == WEBKIT_LOAD_STARTED) {
         page->failedThisLoad = false;
+        if (page->blanking) {
+            // Not the client's load: its end is no finish.
+            page->failedThisLoad = true;
+            return;
+        }
         if (page->retrying) {
             // The client was told of this load's start the first time.
             page->retrying = false;
             return;
         }
-        page->superseded = false;
-        ++page->loads;
-        page->trustRetries = 0;
-        page->cutOffRetried = false;
-        if (page->client.started)
-            page->client.started(page->client.context);
+        tellStarted(page);
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        documentCommitted(page);
     } else if (event == WEBKIT_LOAD_FINISHED) {
         if (!page->failedThisLoad)
             settle(page);
@@ -353,10 +432,11 @@ void scheduleRetry(CorvelleWebPage* page, const char* url)
     page->retrySource = g_idle_add(retryLoad, page);
 }
 
-// The engine trusts the system's certificate store alone; a certificate it
-// refuses is judged again as the HTTP engine judges it (the file SSL_CERT_FILE
-// names may hold a company's own authority), on the certificates the server
-// presented and the host the page asked for.
+// The engine trusts the system's certificate store alone, and whatever leads
+// to one of its roots: a page's server is judged as the HTTP engine judges
+// its own (the file SSL_CERT_FILE names may hold a company's own authority;
+// a weak key or a certificate for a client's use is refused), on the
+// certificates the server presented and the host the page asked for.
 bool trustedAsTheHTTPEngineTrusts(GTlsCertificate* certificate, const char* url)
 {
     if (!serverTrust || !certificate || !url)
@@ -386,11 +466,48 @@ bool trustedAsTheHTTPEngineTrusts(GTlsCertificate* certificate, const char* url)
     return trusted;
 }
 
-// The failed load waits on `check` in place of a new start: its end is no finish.
-CorvelleCertificateCheck* beginCheck(CorvelleWebPage* page, const char* url)
+gboolean blankRefused(gpointer data)
 {
-    cancelRetry(page);
-    page->failedThisLoad = true;
+    auto* page = static_cast<CorvelleWebPage*>(data);
+    page->blankSource = 0;
+    page->blanking = true;
+    webkit_web_view_load_uri(page->view, kBlank);
+    return G_SOURCE_REMOVE;
+}
+
+// The engine put in place a document from a server our check refuses: one
+// that showed our look at it another certificate than the engine's own
+// connection got, or that the engine reached by a way our look could not.
+// The load fails as a refused certificate's does, nothing of the document is
+// drawn or touched, and an empty one takes its place.
+void documentCommitted(CorvelleWebPage* page)
+{
+    ++page->commits;
+    if (page->blanking) {
+        page->blanking = false;
+        requestSnapshot(page);
+        return;
+    }
+    const char* url = webkit_web_view_get_uri(page->view);
+    if (!isSecure(url))
+        return;
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors {};
+    if (webkit_web_view_get_tls_info(page->view, &certificate, &errors)
+        && trustedAsTheHTTPEngineTrusts(certificate, url))
+        return;
+    page->drawnFromCommit = page->commits + 1;
+    const std::string refused = url;
+    // What the engine still tells of this load is of a load ended.
+    page->superseded = true;
+    webkit_web_view_stop_loading(page->view);
+    reportFailure(page, refused.c_str(), CorvelleWebLoadFailureUntrustedServer, kNotTrusted);
+    if (!page->destroyed && !page->blankSource)
+        page->blankSource = g_idle_add(blankRefused, page);
+}
+
+CorvelleCertificateCheck* attachCheck(CorvelleWebPage* page, const char* url)
+{
     auto* check = new CorvelleCertificateCheck;
     check->page = page;
     check->url = url;
@@ -398,8 +515,17 @@ CorvelleCertificateCheck* beginCheck(CorvelleWebPage* page, const char* url)
     return check;
 }
 
+// The failed load waits on `check` in place of a new start: its end is no finish.
+CorvelleCertificateCheck* beginCheck(CorvelleWebPage* page, const char* url)
+{
+    cancelRetry(page);
+    page->failedThisLoad = true;
+    return attachCheck(page, url);
+}
+
 void freeCheck(CorvelleCertificateCheck* check)
 {
+    releaseDecision(check, false);
     g_clear_object(&check->certificate);
     g_object_unref(check->cancellable);
     delete check;
@@ -444,7 +570,7 @@ void certificateRefused(CorvelleWebPage* page, const char* url, GTlsCertificate*
             WEBKIT_WEBSITE_DATA_COOKIES, wait->cancellable, allowanceArrived, wait);
         return;
     }
-    reportFailure(page, url, CorvelleWebLoadFailureUntrustedServer, "The server's certificate is not trusted");
+    reportFailure(page, url, CorvelleWebLoadFailureUntrustedServer, kNotTrusted);
 }
 
 gboolean loadFailedWithTLSErrors(
@@ -454,21 +580,56 @@ gboolean loadFailedWithTLSErrors(
     return TRUE;
 }
 
-gboolean certificateSeen(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags problems, gpointer data)
+void keepCertificate(CorvelleCertificateCheck* check, GTlsCertificate* certificate, GTlsCertificateFlags problems)
 {
-    auto* check = static_cast<CorvelleCertificateCheck*>(data);
     if (check->certificate)
         g_object_unref(check->certificate);
     check->certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
     check->problems = problems;
+}
+
+// A certificate the system's store does not vouch for.
+gboolean certificateSeen(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags problems, gpointer data)
+{
+    keepCertificate(static_cast<CorvelleCertificateCheck*>(data), certificate, problems);
     // Seeing it is enough: nothing is sent to a server not trusted.
     return FALSE;
 }
 
 void checkEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection, gpointer data)
 {
-    if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING && G_IS_TLS_CONNECTION(connection))
+    if (!G_IS_TLS_CONNECTION(connection))
+        return;
+    if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING)
         g_signal_connect(connection, "accept-certificate", G_CALLBACK(certificateSeen), data);
+    // One it does: nothing is sent on this connection either.
+    if (event == G_SOCKET_CLIENT_TLS_HANDSHAKED) {
+        auto* tls = G_TLS_CONNECTION(connection);
+        if (GTlsCertificate* certificate = g_tls_connection_get_peer_certificate(tls))
+            keepCertificate(static_cast<CorvelleCertificateCheck*>(data), certificate,
+                g_tls_connection_get_peer_certificate_errors(tls));
+    }
+}
+
+// The server of a held navigation has shown its certificate, or could not be
+// reached: the navigation goes unless our check refuses what it showed. One
+// that showed nothing (a server that is down, or one the engine reaches
+// through a proxy) is left to the engine, and the document it brings is
+// judged when it comes (documentCommitted()).
+void navigationJudged(CorvelleWebPage* page, CorvelleCertificateCheck* check)
+{
+    if (!check->certificate || trustedAsTheHTTPEngineTrusts(check->certificate, check->url.c_str())) {
+        releaseDecision(check, true);
+        return;
+    }
+    releaseDecision(check, false);
+    // A load made again that does not start is not waited for.
+    page->retrying = false;
+    Entered entered(page);
+    if (!check->toldStarted)
+        tellStarted(page);
+    if (entered.live())
+        reportFailure(page, check->url.c_str(), CorvelleWebLoadFailureUntrustedServer, kNotTrusted);
 }
 
 void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
@@ -482,7 +643,9 @@ void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
     }
     if (CorvelleWebPage* page = check->page) {
         page->check = nullptr;
-        if (check->certificate && check->problems) {
+        if (check->decision) {
+            navigationJudged(page, check);
+        } else if (check->certificate && check->problems) {
             certificateRefused(page, check->url.c_str(), check->certificate);
         } else if (page->repeatable && !page->cutOffRetried) {
             // Nothing wrong with the certificate, or the server cannot be
@@ -499,11 +662,10 @@ void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
     freeCheck(check);
 }
 
-// Connects to the page's server, trusting what the engine trusts, to learn
-// whether it was its certificate that the load failed on.
-void checkCertificate(CorvelleWebPage* page, const char* url)
+// Connects to the check's server, trusting what the engine trusts, to see
+// its certificate.
+void lookAtCertificate(CorvelleCertificateCheck* check)
 {
-    auto* check = beginCheck(page, url);
     GSocketClient* client = g_socket_client_new();
     g_socket_client_set_tls(client, TRUE);
     // Straight to the server: looking up the desktop's proxy would tie this
@@ -512,8 +674,25 @@ void checkCertificate(CorvelleWebPage* page, const char* url)
     // A server that stalls the handshake ends the load, not holds it.
     g_socket_client_set_timeout(client, 30);
     g_signal_connect(client, "event", G_CALLBACK(checkEvent), check);
-    g_socket_client_connect_to_uri_async(client, url, 443, check->cancellable, certificateChecked, check);
+    g_socket_client_connect_to_uri_async(
+        client, check->url.c_str(), 443, check->cancellable, certificateChecked, check);
     g_object_unref(client);
+}
+
+// Whether it was its server's certificate that the load failed on.
+void checkCertificate(CorvelleWebPage* page, const char* url) { lookAtCertificate(beginCheck(page, url)); }
+
+// The engine's own judgement trusts the system's roots whatever the chain
+// under them holds (a weak key, a certificate for a client's use only): a
+// navigation to a secure address waits for our check's, and nothing is sent
+// to a server it refuses.
+void judgeBeforeGoing(CorvelleWebPage* page, const char* url, WebKitPolicyDecision* decision, bool toldStarted)
+{
+    dropCheck(page);
+    auto* check = attachCheck(page, url);
+    check->decision = decision;
+    check->toldStarted = toldStarted;
+    lookAtCertificate(check);
 }
 
 gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* url, GError* error, gpointer data)
@@ -614,6 +793,7 @@ void destroyPage(CorvelleWebPage* page)
         return;
     page->destroyed = true;
     cancelRetry(page);
+    cancelBlank(page);
     g_cancellable_cancel(page->cancellable);
     g_signal_handlers_disconnect_by_data(page->view, page);
     g_signal_handlers_disconnect_by_data(page->window, page);
@@ -634,6 +814,7 @@ void resize(CorvelleWebPage* page, int width, int height)
 void endLoadInProgress(CorvelleWebPage* page)
 {
     cancelRetry(page);
+    cancelBlank(page);
     page->superseded = true;
 }
 
@@ -682,6 +863,8 @@ const char* currentURL(CorvelleWebPage* page)
 
 void pointer(CorvelleWebPage* page, int what, double x, double y)
 {
+    if (showsRefused(page))
+        return;
     GdkWindow* window = targetWindow(page);
     if (!window)
         return;
@@ -713,6 +896,8 @@ void pointer(CorvelleWebPage* page, int what, double x, double y)
 
 void scroll(CorvelleWebPage* page, double x, double y, double dx, double dy)
 {
+    if (showsRefused(page))
+        return;
     GdkWindow* window = targetWindow(page);
     if (!window)
         return;
@@ -734,6 +919,8 @@ void scroll(CorvelleWebPage* page, double x, double y, double dx, double dy)
 
 void sendKey(CorvelleWebPage* page, guint keyval, const char* text)
 {
+    if (showsRefused(page))
+        return;
     guint16 keycode = 0;
     GdkKeymapKey* keys = nullptr;
     gint count = 0;

@@ -203,36 +203,64 @@ const std::vector<x509_st*>& TestCertificates::serverChain(Server kind) const
 
 evp_pkey_st* TestCertificates::serverKey(Server kind) const { return m_servers[static_cast<size_t>(kind)].second; }
 
+namespace {
+
+SSL_CTX* serverContext(X509* certificate, EVP_PKEY* key, const std::vector<X509*>& chain, bool requireClientCertificate)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    // The server offers whatever certificate the test gives it, weak keys
+    // too: judging them is the client's part.
+    SSL_CTX_set_security_level(context, 0);
+    SSL_CTX_use_certificate(context, certificate);
+    SSL_CTX_use_PrivateKey(context, key);
+    for (X509* authority : chain)
+        SSL_CTX_add1_chain_cert(context, authority);
+    if (requireClientCertificate) {
+        X509_STORE_add_cert(SSL_CTX_get_cert_store(context), TestCertificates::shared().authority());
+        SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
+    return context;
+}
+
+// A client that offers application protocols gets the other context's certificate.
+int toProtocolContext(SSL* ssl, int*, void* other)
+{
+    const unsigned char* protocols = nullptr;
+    size_t length = 0;
+    if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_application_layer_protocol_negotiation, &protocols, &length) == 1)
+        SSL_set_SSL_CTX(ssl, static_cast<SSL_CTX*>(other));
+    return SSL_CLIENT_HELLO_SUCCESS;
+}
+
+}  // namespace
+
 TlsTestServer::TlsTestServer(int backendPort, Options options)
     : m_backendPort(backendPort)
     , m_context([&] {
         // A client that goes away while the relay writes must not end the tests.
         std::signal(SIGPIPE, SIG_IGN);
         const auto& certificates = TestCertificates::shared();
-        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-        // The server offers whatever certificate the test gives it, weak keys
-        // too: judging them is the client's part.
-        SSL_CTX_set_security_level(context, 0);
-        bool own = options.ownCertificate;
-        SSL_CTX_use_certificate(
-            context, own ? options.ownCertificate : certificates.serverCertificate(options.certificate));
-        SSL_CTX_use_PrivateKey(context, own ? options.ownKey : certificates.serverKey(options.certificate));
-        for (X509* authority : own ? options.ownChain : certificates.serverChain(options.certificate))
-            SSL_CTX_add1_chain_cert(context, authority);
-        if (options.requireClientCertificate) {
-            X509_STORE_add_cert(SSL_CTX_get_cert_store(context), certificates.authority());
-            SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-        }
-        return context;
+        if (options.ownCertificate)
+            return serverContext(
+                options.ownCertificate, options.ownKey, options.ownChain, options.requireClientCertificate);
+        return serverContext(certificates.serverCertificate(options.certificate),
+            certificates.serverKey(options.certificate), certificates.serverChain(options.certificate),
+            options.requireClientCertificate);
     }())
+    , m_protocolContext(options.protocolCertificate ? serverContext(options.protocolCertificate, options.protocolKey,
+                            options.protocolChain, options.requireClientCertificate)
+                                                    : nullptr)
     , m_listener([this](int fd, int) { serve(fd); })
 {
+    if (m_protocolContext)
+        SSL_CTX_set_client_hello_cb(m_context, toProtocolContext, m_protocolContext);
 }
 
 TlsTestServer::~TlsTestServer()
 {
     m_listener.stop();
     SSL_CTX_free(m_context);
+    SSL_CTX_free(m_protocolContext);
 }
 
 std::string TlsTestServer::url(std::string_view path) const

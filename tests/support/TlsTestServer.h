@@ -84,6 +84,13 @@ public:
         x509_st* ownCertificate = nullptr;
         evp_pkey_st* ownKey = nullptr;
         std::vector<x509_st*> ownChain {};
+        // Served in place of the above, with its key and chain, to a client
+        // that offers application protocols by name (as the web engine's
+        // connections do): a server that shows one kind of client another
+        // certificate than the rest.
+        x509_st* protocolCertificate = nullptr;
+        evp_pkey_st* protocolKey = nullptr;
+        std::vector<x509_st*> protocolChain {};
     };
     // Relays to the plain server on 127.0.0.1:`backendPort`.
     TlsTestServer(int backendPort, Options options);
@@ -109,6 +116,7 @@ private:
 
     int m_backendPort;
     ssl_ctx_st* m_context = nullptr;
+    ssl_ctx_st* m_protocolContext = nullptr;  // null when every client gets the same
     std::atomic<int> m_handshakes { 0 };
     mutable std::mutex m_lock;
     std::vector<std::string> m_clientSubjects;

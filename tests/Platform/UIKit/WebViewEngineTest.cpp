@@ -13,13 +13,21 @@
 #include "Platform/UIKit/UIWebView.h"
 #include "Platform/UIKit/WebEnginePage.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -541,6 +549,264 @@ TEST_F(WebViewEngineTest, PagesTrustTheServersTheHTTPEngineTrusts)
         EXPECT_EQ(plain.requestsFor("/secure").size(), taken);
     }
     EXPECT_EQ(shadeAt(50, 50), Shade::Yellow);
+}
+
+// The folder the web engine's TLS library reads the system's roots from, as
+// the bundle ca-certificates.crt (where this system's build of it looks); the
+// certificate library's default roots, which the HTTP engine reads, lead
+// there too.
+constexpr const char* kSystemRoots = "/etc/ssl/certs";
+
+// Why a process could not have mounts of its own: a step, and its errno.
+struct MountsRefusal {
+    const char* step = nullptr;  // null when it has them
+    int error = 0;
+};
+
+bool writeSmallFile(const char* path, const char* text)
+{
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto length = static_cast<ssize_t>(std::strlen(text));
+    bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
+    ::close(fd);
+    return written;
+}
+
+// Gives this process mounts of its own, none of which reaches the machine's:
+// a mount namespace as root, else one inside a user namespace where this
+// user is root (which only a process of one thread may enter). Calls nothing
+// that allocates, for the trial in a child forked from a threaded test.
+MountsRefusal enterOwnMounts()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const unsigned uid = ::getuid();
+        const unsigned gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return { "neither a mount namespace nor a user namespace to have one in", errno };
+        char map[64];
+        std::snprintf(map, sizeof map, "0 %u 1", uid);
+        if (!writeSmallFile("/proc/self/uid_map", map))
+            return { "the user namespace cannot map this user", errno };
+        std::snprintf(map, sizeof map, "0 %u 1", gid);
+        if (!writeSmallFile("/proc/self/setgroups", "deny") || !writeSmallFile("/proc/self/gid_map", map))
+            return { "the user namespace cannot map this group", errno };
+    }
+    // Private first: a mount made in a namespace that shares them would reach the machine's.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return { "the mounts cannot be made private", errno };
+    return {};
+}
+
+// Whether a process of this test's may have mounts of its own, tried in a
+// child that ends at once; why not in `reason`.
+bool ownMountsArePossible(std::string& reason)
+{
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0) {
+        reason = std::string("no pipe: ") + std::strerror(errno);
+        return false;
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        MountsRefusal refusal = enterOwnMounts();
+        _exit(::write(answer[1], &refusal, sizeof refusal) == sizeof refusal ? 0 : 1);
+    }
+    ::close(answer[1]);
+    MountsRefusal refusal { "the trial process gave no answer", 0 };
+    if (child > 0) {
+        MountsRefusal got;
+        if (::read(answer[0], &got, sizeof got) == sizeof got)
+            refusal = got;
+        ::waitpid(child, nullptr, 0);
+    } else {
+        refusal = { "the trial process could not be started", errno };
+    }
+    ::close(answer[0]);
+    if (!refusal.step)
+        return true;
+    reason = std::string(refusal.step) + (refusal.error ? std::string(": ") + std::strerror(refusal.error) : "");
+    return false;
+}
+
+// Whether the engine's TLS library takes `made` as vouched for by a root of
+// the system's, for 127.0.0.1, with nothing to object to.
+bool systemRootsVouchFor(const CertificateMaker::Made& made)
+{
+    const Data der = made.presented().front();
+    GByteArray* bytes = g_byte_array_new();
+    g_byte_array_append(bytes, der.data(), static_cast<guint>(der.size()));
+    GTlsBackend* backend = g_tls_backend_get_default();
+    GError* error = nullptr;
+    auto* certificate = static_cast<GTlsCertificate*>(
+        g_initable_new(g_tls_backend_get_certificate_type(backend), nullptr, &error, "certificate", bytes, nullptr));
+    g_byte_array_unref(bytes);
+    GTlsDatabase* database = g_tls_backend_get_default_database(backend);
+    GSocketConnectable* identity = g_network_address_new("127.0.0.1", 443);
+    bool vouched = certificate && database
+        && g_tls_database_verify_chain(database, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
+               nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error)
+            == 0
+        && !error;
+    g_clear_error(&error);
+    g_object_unref(identity);
+    g_clear_object(&database);
+    g_clear_object(&certificate);
+    return vouched;
+}
+
+const char* nameOf(Shade shade)
+{
+    switch (shade) {
+    case Shade::Red:
+        return "the first page";
+    case Shade::Yellow:
+        return "the secure page";
+    case Shade::White:
+        return "an empty page";
+    default:
+        return "something else";
+    }
+}
+
+// The rows below, in a process whose mounts put a folder holding only a root
+// of the test's own in place of the system's roots, for the engine and the
+// HTTP engine alike. Exits 0 when all held; what each row did goes to the
+// error stream.
+[[noreturn]] void judgedUnderASystemRoot()
+{
+    CertificateMaker maker;
+    const std::string folder = std::filesystem::path(maker.rootFile()).parent_path().string();
+    const std::string roots = folder + "/system-roots";
+    std::filesystem::create_directory(roots);
+    std::filesystem::copy_file(maker.rootFile(), roots + "/ca-certificates.crt");
+    if (MountsRefusal refusal = enterOwnMounts(); refusal.step) {
+        std::fprintf(stderr, "no mounts of its own: %s: %s\n", refusal.step, std::strerror(refusal.error));
+        _exit(1);
+    }
+    if (::mount(roots.c_str(), kSystemRoots, nullptr, MS_BIND, nullptr) != 0) {
+        std::fprintf(stderr, "cannot mount the test's roots: %s\n", std::strerror(errno));
+        _exit(1);
+    }
+    unsetenv("SSL_CERT_FILE");
+    startVirtualDisplayInLeavingChild();
+    TemporaryHome home;
+
+    const std::string local = "IP:127.0.0.1,DNS:localhost";
+    auto rsa = [&](int bits, bool isAuthority = false) {
+        CertificateMaker::Description description { isAuthority ? "RSA Intermediate" : "RSA Server",
+            isAuthority ? "" : local };
+        description.rsaBits = bits;
+        description.authority = isAuthority;
+        return description;
+    };
+    CertificateMaker::Description clientUse { "Client Use", local };
+    clientUse.usage = "clientAuth";
+    const auto& sound = maker.make(rsa(2048));
+    const auto& weak = maker.make(rsa(2000));
+    bool held = systemRootsVouchFor(sound);
+    if (!held)
+        std::fprintf(stderr, "the engine's TLS library does not take the test's root as one of the system's\n");
+
+    HttpTestServer first;
+    first.route("/first", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, kFirstPage, { { "Content-Type", "text/html" } });
+    });
+    HttpTestServer plain;
+    plain.route("/secure", [](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
+    });
+    auto recorder = std::make_shared<Recorder>();
+    auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 400, 300));
+    web->setDelegate(recorder);
+    auto load = [&](const std::string& url) {
+        recorder->calls.clear();
+        web->loadRequest(url);
+        return pumpMainRunLoopUntil(
+            [&] {
+                return recorder->ended() && !web->isLoading()
+                    && (recorder->calls.back() != "finish" || web->webPagePictureIsCurrent());
+            },
+            90);
+    };
+    auto shade = [&] {
+        auto picture = web->webPagePicture();
+        return picture && picture->width() > 50 && picture->height() > 50 ? shadeOf(picture->pixelAt(50, 50))
+                                                                          : Shade::Other;
+    };
+    held = load(first.url("/first")) && shade() == Shade::Red && held;
+
+    struct Row {
+        const char* name;
+        const CertificateMaker::Made* served;
+        bool trusted;
+        // Served to the engine's own connections, which name the protocols
+        // they speak: the page's look at the server sees `served` alone.
+        const CertificateMaker::Made* toTheEngine = nullptr;
+    };
+    const Row rows[] = {
+        { "an RSA key of 2000 bits", &weak, false },
+        { "an intermediate's RSA key of 2000 bits", &maker.make({ "Server", local }, &maker.make(rsa(2000, true))),
+            false },
+        { "for a client's use only", &maker.make(clientUse), false },
+        { "a sound certificate to a look, a 2000-bit key to the engine", &sound, false, &weak },
+        { "an RSA key of 2048 bits", &sound, true },
+    };
+    size_t taken = 0;
+    for (const Row& row : rows) {
+        TlsTestServer::Options options;
+        options.ownCertificate = row.served->certificate;
+        options.ownKey = row.served->key;
+        options.ownChain = row.served->chain;
+        if (row.toTheEngine) {
+            options.protocolCertificate = row.toTheEngine->certificate;
+            options.protocolKey = row.toTheEngine->key;
+            options.protocolChain = row.toTheEngine->chain;
+        }
+        TlsTestServer company(plain.port(), options);
+        const std::string url = company.url("/secure");
+        // The HTTP engine's verdict, where it sees what the engine sees.
+        std::string refusal = "not asked";
+        const bool http = row.toTheEngine ? row.trusted : theHTTPEngineTakes(url, refusal);
+        const bool ended = load(url);
+        const std::vector<std::string> expected = row.trusted ? std::vector<std::string> { "start", "finish" }
+                                                              : std::vector<std::string> { "start", "fail -1202" };
+        // A page refused at its server's first answer keeps what it showed;
+        // one refused once the engine had it shows an empty page in its place.
+        const Shade shown = row.trusted ? Shade::Yellow : row.toTheEngine ? Shade::White : Shade::Red;
+        const bool drawn = pumpMainRunLoopUntil([&] { return shade() == shown; }, 30);
+        taken += row.trusted ? 2 : row.toTheEngine ? 1 : 0;
+        const size_t requests = plain.requestsFor("/secure").size();
+        const bool right = http == row.trusted && ended && recorder->calls == expected && drawn && requests == taken;
+        std::fprintf(stderr, "%s: the HTTP engine %s (%s); the page %s; it shows %s; %zu requests, %zu expected%s\n",
+            row.name, http ? "takes it" : "refuses it", refusal.c_str(),
+            recorder->calls == expected ? "ends as it should" : "does not end as it should", nameOf(shade()), requests,
+            taken, right ? "" : " - WRONG");
+        held = held && right;
+    }
+    if (held)
+        std::fprintf(stderr, "every row held\n");
+    ::umount2(kSystemRoots, MNT_DETACH);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    // Straight out: the leak check belongs to the parent process.
+    _exit(held ? 0 : 1);
+}
+
+// A chain that leads to a root of the system's raises nothing in the engine
+// itself; the pages still trust only what the HTTP engine trusts. Each row
+// runs where the test's root is one of the system's, in a process of its own
+// whose mounts put it there and reach nothing else of the machine's.
+TEST(WebViewSystemRootsTest, PagesUnderASystemRootTrustWhatTheHTTPEngineTrusts)
+{
+    if (!std::filesystem::is_directory(kSystemRoots))
+        GTEST_SKIP() << "This system keeps no roots in " << kSystemRoots << " for the test's root to stand in for";
+    std::string reason;
+    if (!ownMountsArePossible(reason))
+        GTEST_SKIP() << "The test's root cannot be made one of the system's in a process of its own: " << reason;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(judgedUnderASystemRoot(), ::testing::ExitedWithCode(0), "every row held");
 }
 
 // A form posted to a server the named authority vouches for, but whose
