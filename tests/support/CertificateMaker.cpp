@@ -15,24 +15,6 @@
 
 namespace {
 
-constexpr long day = 24 * 60 * 60;
-
-EVP_PKEY* newKey(int rsaBits)
-{
-    if (rsaBits == 0)
-        return EVP_EC_gen("P-256");
-    static std::mutex lock;
-    // Kept for the process, and never destroyed so that the keys stay reachable.
-    static auto* made = new std::map<int, EVP_PKEY*>;
-    std::lock_guard guard(lock);
-    EVP_PKEY*& key = (*made)[rsaBits];
-    if (!key)
-        key = EVP_RSA_gen(static_cast<unsigned>(rsaBits));
-    if (key)
-        EVP_PKEY_up_ref(key);
-    return key;
-}
-
 bool addExtension(X509* certificate, X509* issuer, int nid, const std::string& value)
 {
     X509V3_CTX context;
@@ -44,18 +26,43 @@ bool addExtension(X509* certificate, X509* issuer, int nid, const std::string& v
     return added;
 }
 
-X509* newCertificate(const CertificateMaker::Description& description, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey)
+}  // namespace
+
+EVP_PKEY* CertificateMaker::newKey(int rsaBits)
 {
+    if (rsaBits == 0) {
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        if (!key)
+            ADD_FAILURE() << "cannot make a test key";
+        return key;
+    }
+    static std::mutex lock;
+    // Kept for the process, and never destroyed so that the keys stay reachable.
+    static auto* made = new std::map<int, EVP_PKEY*>;
+    std::lock_guard guard(lock);
+    EVP_PKEY*& key = (*made)[rsaBits];
+    if (!key)
+        key = EVP_RSA_gen(static_cast<unsigned>(rsaBits));
+    if (key)
+        EVP_PKEY_up_ref(key);
+    else
+        ADD_FAILURE() << "cannot make an RSA test key of " << rsaBits << " bits";
+    return key;
+}
+
+X509* CertificateMaker::sign(const Description& description, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey)
+{
+    // One count for every certificate of the process: no issuer's two share a serial.
     static std::atomic<long> serial { 1000 };
     X509* certificate = X509_new();
     X509_set_version(certificate, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -day);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 30 * day);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), description.notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), description.notAfter);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(
-        name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Corvelle Trust Tests"), -1, -1, 0);
+        name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(description.organisation.c_str()), -1, -1, 0);
     X509_NAME_add_entry_by_txt(
         name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(description.commonName.c_str()), -1, -1, 0);
     X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name);
@@ -75,7 +82,7 @@ X509* newCertificate(const CertificateMaker::Description& description, EVP_PKEY*
     return certificate;
 }
 
-Data der(X509* certificate)
+Data CertificateMaker::der(X509* certificate)
 {
     unsigned char* bytes = nullptr;
     int length = i2d_X509(certificate, &bytes);
@@ -83,8 +90,6 @@ Data der(X509* certificate)
     OPENSSL_free(bytes);
     return data;
 }
-
-}  // namespace
 
 std::vector<Data> CertificateMaker::Made::presented() const
 {
@@ -107,7 +112,7 @@ CertificateMaker::CertificateMaker(int rootRSABits)
     static std::atomic<int> roots { 0 };
     root.commonName = "Trust Test Root " + std::to_string(++roots);
     root.authority = true;
-    m_root.certificate = newCertificate(root, m_root.key, nullptr, nullptr);
+    m_root.certificate = sign(root, m_root.key);
     FILE* file = std::fopen(m_rootFile.c_str(), "w");
     if (!file || PEM_write_X509(file, m_root.certificate) != 1)
         ADD_FAILURE() << "cannot write " << m_rootFile;
@@ -133,7 +138,7 @@ const CertificateMaker::Made& CertificateMaker::make(const Description& descript
     const Made& signer = issuer ? *issuer : m_root;
     auto made = std::make_unique<Made>();
     made->key = newKey(description.rsaBits);
-    made->certificate = newCertificate(description, made->key, signer.certificate, signer.key);
+    made->certificate = sign(description, made->key, signer.certificate, signer.key);
     if (issuer) {
         made->chain.push_back(issuer->certificate);
         made->chain.insert(made->chain.end(), issuer->chain.begin(), issuer->chain.end());

@@ -3,8 +3,9 @@
 // Certificates a test describes for itself (key kind and size, names, uses,
 // an authority or a server's), made at test time under an authority of the
 // maker's own whose certificate is written to a PEM file, for the tests that
-// judge certificates beyond the fixed set TestCertificates makes. Keys cost
-// time to make: an RSA key of a size is made once per process and shared.
+// judge certificates beyond the fixed set TestCertificates makes (which makes
+// its own with sign() and newKey()). Keys cost time to make: an RSA key of a
+// size is made once per process and shared.
 
 #include "Platform/Foundation/Value.h"
 
@@ -23,6 +24,10 @@ public:
         std::string usage {};  // the extended key usage ("serverAuth"); "" for none
         int rsaBits = 0;  // an RSA key of that size; 0 for an elliptic-curve one
         bool authority = false;
+        // In date from `notBefore` to `notAfter`, in seconds from now.
+        long notBefore = -24 * 60 * 60;
+        long notAfter = 30 * 24 * 60 * 60;
+        std::string organisation = "Corvelle Trust Tests";
     };
     struct Made {
         x509_st* certificate = nullptr;
@@ -44,6 +49,16 @@ public:
     // Signed by `issuer` (an authority this maker made) or by the root; kept
     // as long as the maker.
     const Made& make(const Description& description, const Made* issuer = nullptr);
+
+    // The certificate described, of `key` (its `rsaBits` are not looked at),
+    // signed by `issuer` with `issuerKey`, or by itself without an issuer; the
+    // caller frees it.
+    static x509_st* sign(
+        const Description& description, evp_pkey_st* key, x509_st* issuer = nullptr, evp_pkey_st* issuerKey = nullptr);
+    // A key: RSA of `rsaBits` (shared, see above), or a new elliptic-curve
+    // one for 0; the caller frees its reference.
+    static evp_pkey_st* newKey(int rsaBits = 0);
+    static Data der(x509_st* certificate);
 
 private:
     std::string m_folder;

@@ -1,5 +1,6 @@
 #include "TlsTestServer.h"
 
+#include "CertificateMaker.h"
 #include "SocketRelay.h"
 
 #include "Platform/Foundation/ServerTrust.h"
@@ -24,72 +25,22 @@ namespace {
 
 constexpr long day = 24 * 60 * 60;
 
-EVP_PKEY* newKey()
-{
-    // Elliptic-curve keys: quick to make even under the sanitizers.
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    if (!key)
-        ADD_FAILURE() << "cannot make a test key";
-    return key;
-}
-
-void addExtension(X509* certificate, X509* issuer, int nid, const char* value)
-{
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    X509_add_ext(certificate, extension, -1);
-    X509_EXTENSION_free(extension);
-}
+// Elliptic-curve keys: quick to make even under the sanitizers.
+EVP_PKEY* newKey() { return CertificateMaker::newKey(); }
 
 // The weak kind of key the judgement of servers refuses.
-EVP_PKEY* newWeakKey()
-{
-    EVP_PKEY* key = EVP_RSA_gen(1024);
-    if (!key)
-        ADD_FAILURE() << "cannot make a weak test key";
-    return key;
-}
+EVP_PKEY* newWeakKey() { return CertificateMaker::newKey(1024); }
 
 // `notBefore`/`notAfter` in seconds from now; `usage` an extended key usage, if any.
-X509* makeCertificate(EVP_PKEY* key, const char* organisation, const char* commonName, X509* issuer,
-    EVP_PKEY* issuerKey, long notBefore, long notAfter, const char* names, bool authority, const char* usage = nullptr)
+X509* makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long notBefore,
+    long notAfter, const char* names, bool authority, const char* usage = "")
 {
-    static long serial = 1;
-    X509* certificate = X509_new();
-    X509_set_version(certificate, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), notBefore);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), notAfter);
-    X509_set_pubkey(certificate, key);
-    X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(
-        name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(organisation), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : name);
-    X509* signer = issuer ? issuer : certificate;
-    if (authority) {
-        addExtension(certificate, signer, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(certificate, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-    } else {
-        addExtension(certificate, signer, NID_basic_constraints, "critical,CA:FALSE");
-    }
-    if (names)
-        addExtension(certificate, signer, NID_subject_alt_name, names);
-    if (usage)
-        addExtension(certificate, signer, NID_ext_key_usage, usage);
-    X509_sign(certificate, issuer ? issuerKey : key, EVP_sha256());
-    return certificate;
-}
-
-Data der(X509* certificate)
-{
-    unsigned char* bytes = nullptr;
-    int length = i2d_X509(certificate, &bytes);
-    Data data(bytes, bytes + std::max(length, 0));
-    OPENSSL_free(bytes);
-    return data;
+    CertificateMaker::Description description { commonName, names ? names : "", usage };
+    description.authority = authority;
+    description.notBefore = notBefore;
+    description.notAfter = notAfter;
+    description.organisation = "Corvelle Tests";
+    return CertificateMaker::sign(description, key, issuer, issuerKey);
 }
 
 }  // namespace
@@ -99,47 +50,43 @@ TestCertificates::TestCertificates()
     char pattern[] = "/tmp/corvelle-tls-XXXXXX";
     m_folder = mkdtemp(pattern) ? pattern : "/tmp";
     m_authorityKey = newKey();
-    m_authority = makeCertificate(
-        m_authorityKey, "Corvelle Tests", "Test Authority", nullptr, nullptr, -day, 365 * day, nullptr, true);
+    m_authority = makeCertificate(m_authorityKey, "Test Authority", nullptr, nullptr, -day, 365 * day, nullptr, true);
     const char* local = "IP:127.0.0.1,DNS:localhost";
     auto signedBy = [&](const char* cn, long from, long to, const char* names) {
         EVP_PKEY* key = newKey();
-        return std::make_pair(
-            makeCertificate(key, "Corvelle Tests", cn, m_authority, m_authorityKey, from, to, names, false), key);
+        return std::make_pair(makeCertificate(key, cn, m_authority, m_authorityKey, from, to, names, false), key);
     };
     m_servers.push_back(signedBy("Trusted Server", -day, 30 * day, local));
     m_servers.push_back(signedBy("Expired Server", -30 * day, -day, local));
     m_servers.push_back(signedBy("Other Server", -day, 30 * day, "DNS:other.example,IP:192.0.2.1"));
     EVP_PKEY* selfKey = newKey();
     m_servers.emplace_back(
-        makeCertificate(selfKey, "Corvelle Tests", "Self Signed", nullptr, nullptr, -day, 30 * day, local, false),
-        selfKey);
+        makeCertificate(selfKey, "Self Signed", nullptr, nullptr, -day, 30 * day, local, false), selfKey);
     m_chains.resize(m_servers.size());
     EVP_PKEY* clientUseKey = newKey();
-    m_servers.emplace_back(makeCertificate(clientUseKey, "Corvelle Tests", "Client Use Only", m_authority,
-                               m_authorityKey, -day, 30 * day, local, false, "clientAuth"),
+    m_servers.emplace_back(makeCertificate(clientUseKey, "Client Use Only", m_authority, m_authorityKey, -day, 30 * day,
+                               local, false, "clientAuth"),
         clientUseKey);
     EVP_PKEY* weakKey = newWeakKey();
-    m_servers.emplace_back(makeCertificate(weakKey, "Corvelle Tests", "Weak Key", m_authority, m_authorityKey, -day,
-                               30 * day, local, false),
-        weakKey);
+    m_servers.emplace_back(
+        makeCertificate(weakKey, "Weak Key", m_authority, m_authorityKey, -day, 30 * day, local, false), weakKey);
     m_chains.resize(m_servers.size());
     // Servers whose authority is an intermediate one the root signed.
     for (bool weak : { false, true }) {
         EVP_PKEY* intermediateKey = weak ? newWeakKey() : newKey();
-        X509* intermediate = makeCertificate(intermediateKey, "Corvelle Tests",
-            weak ? "Weak Intermediate" : "Intermediate", m_authority, m_authorityKey, -day, 365 * day, nullptr, true);
+        X509* intermediate = makeCertificate(intermediateKey, weak ? "Weak Intermediate" : "Intermediate", m_authority,
+            m_authorityKey, -day, 365 * day, nullptr, true);
         EVP_PKEY* key = newKey();
-        m_servers.emplace_back(makeCertificate(key, "Corvelle Tests", "Server Through Intermediate", intermediate,
-                                   intermediateKey, -day, 30 * day, local, false),
+        m_servers.emplace_back(makeCertificate(key, "Server Through Intermediate", intermediate, intermediateKey, -day,
+                                   30 * day, local, false),
             key);
         m_chains.push_back({ intermediate });
         EVP_PKEY_free(intermediateKey);
     }
 
     EVP_PKEY* clientKey = newKey();
-    X509* client = makeCertificate(
-        clientKey, "Corvelle Tests", "Field Tablet 7", m_authority, m_authorityKey, -day, 30 * day, nullptr, false);
+    X509* client
+        = makeCertificate(clientKey, "Field Tablet 7", m_authority, m_authorityKey, -day, 30 * day, nullptr, false);
     PKCS12* archive = PKCS12_create(clientPassphrase().c_str(), "tablet", clientKey, client, nullptr, 0, 0, 0, 0, 0);
     unsigned char* bytes = nullptr;
     int length = archive ? i2d_PKCS12(archive, &bytes) : 0;
@@ -150,9 +97,8 @@ TestCertificates::TestCertificates()
     EVP_PKEY_free(clientKey);
 
     EVP_PKEY* furtherKey = newKey();
-    X509* further = makeCertificate(
-        furtherKey, "Corvelle Tests", "Further", m_authority, m_authorityKey, -day, 30 * day, nullptr, false);
-    m_furtherCertificate = der(further);
+    X509* further = makeCertificate(furtherKey, "Further", m_authority, m_authorityKey, -day, 30 * day, nullptr, false);
+    m_furtherCertificate = CertificateMaker::der(further);
     X509_free(further);
     EVP_PKEY_free(furtherKey);
 
