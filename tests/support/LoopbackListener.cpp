@@ -1,16 +1,29 @@
 #include "LoopbackListener.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-LoopbackListener::LoopbackListener(Handler handler, Family family)
+int connectToLoopback(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+LoopbackListener::LoopbackListener(Handler handler, Family family, int port)
     : m_handler(std::move(handler))
 {
     const bool v6 = family == Family::IPv6;
@@ -19,15 +32,19 @@ LoopbackListener::LoopbackListener(Handler handler, Family family)
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
     sockaddr_in6 address6 {};
     address6.sin6_family = AF_INET6;
     address6.sin6_addr = in6addr_loopback;
+    address6.sin6_port = address.sin_port;
     auto* bound = v6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address);
     socklen_t length = v6 ? sizeof address6 : sizeof address;
     if (m_listen < 0 || ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
         || ::bind(m_listen, bound, length) != 0 || ::listen(m_listen, 128) != 0
         || ::getsockname(m_listen, bound, &length) != 0) {
-        ADD_FAILURE() << "cannot listen on the loopback: " << std::strerror(errno);
+        // The servers for manual runs build on this too, outside any test:
+        // their owner reports a port of 0.
+        std::fprintf(stderr, "cannot listen on the loopback port %d: %s\n", port, std::strerror(errno));
         return;
     }
     m_port = ntohs(v6 ? address6.sin6_port : address.sin_port);
@@ -74,6 +91,29 @@ void LoopbackListener::stop()
         worker.join();
 }
 
+bool LoopbackListener::track(int fd)
+{
+    std::lock_guard lock(m_lock);
+    if (m_stopping) {
+        ::close(fd);
+        return false;
+    }
+    m_open.insert(fd);
+    return true;
+}
+
+void LoopbackListener::closeTracked(int fd)
+{
+    std::lock_guard lock(m_lock);
+    closeOpen(fd);
+}
+
+void LoopbackListener::closeOpen(int fd)
+{
+    m_open.erase(fd);
+    ::close(fd);
+}
+
 void LoopbackListener::joinFinished()
 {
     std::vector<std::thread> ending;
@@ -108,7 +148,7 @@ void LoopbackListener::acceptLoop()
         if (fd < 0) {
             if (error == EINTR || error == ECONNABORTED)
                 continue;
-            ADD_FAILURE() << "the loopback listener cannot accept: " << std::strerror(error);
+            std::fprintf(stderr, "the loopback listener cannot accept: %s\n", std::strerror(error));
             return;
         }
         int one = 1;
@@ -128,7 +168,6 @@ void LoopbackListener::serve(int fd, int connection)
     // Closed under the lock: stop() must never shut down a number the system
     // has already handed to another socket.
     std::lock_guard lock(m_lock);
-    m_open.erase(fd);
-    ::close(fd);
+    closeOpen(fd);
     m_finished.push_back(connection);
 }

@@ -5,8 +5,10 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,20 +17,6 @@
 #include <vector>
 
 namespace {
-
-int connectTo(int port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool waitFor(const std::function<bool()>& condition)
 {
@@ -58,7 +46,7 @@ TEST(LoopbackListener, StopEndsOpenConnectionsJoinsTheirThreadsAndRefusesMore)
     ASSERT_NE(listener.port(), 0);
     std::vector<int> clients;
     for (int i = 0; i < 3; ++i)
-        clients.push_back(connectTo(listener.port()));
+        clients.push_back(connectToLoopback(listener.port()));
     for (int fd : clients)
         ASSERT_GE(fd, 0);
     ASSERT_TRUE(waitFor([&] { return serving == 3; }));
@@ -72,11 +60,59 @@ TEST(LoopbackListener, StopEndsOpenConnectionsJoinsTheirThreadsAndRefusesMore)
         EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);  // the server's side is closed
         ::close(fd);
     }
-    int late = connectTo(listener.port());
+    int late = connectToLoopback(listener.port());
     EXPECT_LT(late, 0);
     if (late >= 0)
         ::close(late);
     listener.stop();  // a second stop is harmless
+}
+
+// A handler may wait on a socket it opened for its connection, as a relay
+// waits on its far side: once tracked, stop ends that wait too, and leaves the
+// socket for the handler to close. A socket offered once stopping is closed.
+TEST(LoopbackListener, StopEndsAHandlerWaitingOnASocketItTracks)
+{
+    int far[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, far), 0);
+    std::atomic<LoopbackListener*> self { nullptr };
+    std::atomic<bool> waiting { false }, ended { false };
+    LoopbackListener listener([&](int, int) {
+        LoopbackListener* owner = self.load();
+        if (!owner->track(far[1]))
+            return;
+        waiting = true;
+        char byte;
+        while (::recv(far[1], &byte, 1, 0) > 0) { }
+        owner->closeTracked(far[1]);
+        ended = true;
+    });
+    self = &listener;
+    ASSERT_NE(listener.port(), 0);
+    int client = connectToLoopback(listener.port());
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(waitFor([&] { return waiting.load(); }));
+
+    std::atomic<bool> stopped { false };
+    std::thread stopping([&] {
+        listener.stop();
+        stopped = true;
+    });
+    const bool returned = waitFor([&] { return stopped.load(); });
+    if (!returned)
+        ::shutdown(far[0], SHUT_RDWR);  // ends the wait stop left, so that the test ends
+    stopping.join();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(ended);
+    char byte;
+    EXPECT_EQ(::recv(far[0], &byte, 1, 0), 0);  // the handler closed its end
+    ::close(far[0]);
+    ::close(client);
+
+    int late = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(late, 0);
+    EXPECT_FALSE(listener.track(late));
+    EXPECT_EQ(::fcntl(late, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
 }
 
 namespace {
@@ -108,7 +144,7 @@ TEST(LoopbackListener, ThreadsOfClosedConnectionsAreJoinedAsConnectionsComeAndGo
     int most = before;
     constexpr int connections = 3000;
     for (int i = 0; i < connections; ++i) {
-        int fd = connectTo(listener.port());
+        int fd = connectToLoopback(listener.port());
         ASSERT_GE(fd, 0) << "connection " << i;
         char byte = 0;
         ASSERT_EQ(::recv(fd, &byte, 1, 0), 1);
