@@ -1,15 +1,19 @@
 #include "support/FakeCompanyServer.h"
 #include "JSON/QDJSON.h"
+#include "support/LoopbackListener.h"
 #include "support/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
@@ -186,12 +190,8 @@ TEST_P(FakeCompanyServerConnections, ADescriptorItClosedIsTheNextOwnersAlone)
         server.setFault(FakeCompanyServer::kUserInfo, FakeCompanyServer::Fault::Stall, 0.05);
     ASSERT_TRUE(server.start());
 
-    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(server.port()));
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int client = connectToLoopback(server.port());
+    ASSERT_GE(client, 0);
     // Freed last: the TLS library's own locks would order this thread after
     // the server's, hiding from the checker what it must see.
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
@@ -211,6 +211,7 @@ TEST_P(FakeCompanyServerConnections, ADescriptorItClosedIsTheNextOwnersAlone)
     };
 
     // The server's end, looked up while it is open: it closes it once it has answered.
+    sockaddr_in address {};
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&address), &length), 0);
     int serverEnd = -1;
@@ -260,3 +261,64 @@ INSTANTIATE_TEST_SUITE_P(Served, FakeCompanyServerConnections,
     ::testing::Values(
         ClosedConnection { "OverTls", true, false }, ClosedConnection { "PlainAfterAStall", false, true }),
     [](const auto& suite) { return std::string(suite.param.name); });
+
+namespace {
+
+// Entries of a folder of /proc/self: the process's threads or descriptors.
+int entriesOf(const char* folder)
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+}  // namespace
+
+// Over TLS a connection holds a thread of the server's own and a socket to
+// the HTTP server behind it. Clients that stall, one before its handshake and
+// one halfway through a request, must not hold up stop, and nothing the
+// server opened or started outlives it.
+TEST(FakeCompanyServer, StopOverTlsEndsStalledClientsAndLeavesNothingBehind)
+{
+    FakeCompanyServer server;
+    server.tlsCertificateFile = TestCertificates::shared().serverCertificateFile(TestCertificates::Server::Trusted);
+    server.tlsKeyFile = TestCertificates::shared().serverKeyFile(TestCertificates::Server::Trusted);
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    // The thread checker starts a thread of its own with the process's first:
+    // one started and ended here puts it in the count taken before the server's.
+    std::thread([] {}).join();
+    const int threads = entriesOf("/proc/self/task");
+    const int descriptors = entriesOf("/proc/self/fd");
+    ASSERT_TRUE(server.start());
+
+    const int silent = connectToLoopback(server.port());
+    const int halfway = connectToLoopback(server.port());
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(halfway, 0);
+    std::unique_ptr<SSL, decltype(&SSL_free)> session(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(session.get(), halfway);
+    ASSERT_EQ(SSL_connect(session.get()), 1);
+    const std::string head = "POST /CorvelleSaas/Vendor? HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"root\":";
+    ASSERT_EQ(SSL_write(session.get(), head.data(), static_cast<int>(head.size())), static_cast<int>(head.size()));
+
+    std::atomic<bool> stopped { false };
+    std::thread stopping([&] {
+        server.stop();
+        stopped = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stopped && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool returned = stopped;
+    if (!returned) {
+        // Ends the waits stop left, so that the test ends.
+        ::shutdown(silent, SHUT_RDWR);
+        ::shutdown(halfway, SHUT_RDWR);
+    }
+    stopping.join();
+    EXPECT_TRUE(returned);
+    session.reset();
+    ::close(silent);
+    ::close(halfway);
+    EXPECT_EQ(entriesOf("/proc/self/task"), threads);
+    EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors);
+}
