@@ -2,6 +2,7 @@
 
 #include "JSON/QDJsonParser.h"
 #include "JSON/QDJsonWriter.h"
+#include "LoopbackListener.h"
 #include "Platform/Foundation/Hashing.h"
 #include "SocketRelay.h"
 
@@ -91,146 +92,55 @@ Value object(std::initializer_list<std::pair<std::string, Value>> items) { retur
 }  // namespace
 
 // HTTPS is spoken here rather than by the HTTP library: each connection is
-// taken, its TLS spoken and its socket closed by this code, and relayed in
-// clear to the HTTP server on a loopback port of its own. The thread checker
+// taken, its TLS spoken and its sockets closed by this code and the listener
+// under it, and relayed in clear to the HTTP server on a loopback port of its
+// own. The thread checker
 // so sees the whole life of every socket a TLS connection uses; the library's
 // own it does not see opened or closed, so nothing else may use those.
 class FakeCompanyServer::TlsFront {
 public:
-    // Null when the certificate (PEM, the chain after it) or the key (PEM) cannot be used.
-    static std::unique_ptr<TlsFront> make(const std::string& certificateFile, const std::string& keyFile)
+    // Listens on 127.0.0.1:`port` (0: a free one) and relays to `backendPort`.
+    // Null when the certificate (PEM, the chain after it) or the key (PEM)
+    // cannot be used, or the port cannot be had.
+    static std::unique_ptr<TlsFront> make(
+        const std::string& certificateFile, const std::string& keyFile, int port, int backendPort)
     {
         // A client that goes away while the front writes must not end the process.
         std::signal(SIGPIPE, SIG_IGN);
-        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-        if (!context || SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) != 1
-            || SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1
-            || SSL_CTX_check_private_key(context) != 1) {
+        Context context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+        if (!context || SSL_CTX_use_certificate_chain_file(context.get(), certificateFile.c_str()) != 1
+            || SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1
+            || SSL_CTX_check_private_key(context.get()) != 1) {
             ERR_clear_error();
-            SSL_CTX_free(context);
             return nullptr;
         }
-        return std::unique_ptr<TlsFront>(new TlsFront(context));
+        std::unique_ptr<TlsFront> front(new TlsFront(std::move(context), port, backendPort));
+        if (front->port() <= 0)
+            return nullptr;
+        return front;
     }
 
-    ~TlsFront()
-    {
-        stop();
-        if (m_listen >= 0)
-            ::close(m_listen);
-        SSL_CTX_free(m_context);
-    }
-
-    // Listens on 127.0.0.1:`port` (0: a free one) and relays to `backendPort`;
-    // the port taken, or -1.
-    int listen(int port, int backendPort)
-    {
-        m_backendPort = backendPort;
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        sockaddr_in address = loopback(port);
-        socklen_t length = sizeof address;
-        if (m_listen < 0 || ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
-            || ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(m_listen, 128) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return -1;
-        m_acceptThread = std::thread([this] { acceptLoop(); });
-        return ntohs(address.sin_port);
-    }
-
-    // Refuses new connections, ends every open one and waits for their threads.
-    void stop()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            if (m_stopping)
-                return;
-            m_stopping = true;
-            if (m_listen >= 0)
-                ::shutdown(m_listen, SHUT_RDWR);
-            for (int fd : m_open)
-                ::shutdown(fd, SHUT_RDWR);
-        }
-        if (m_acceptThread.joinable())
-            m_acceptThread.join();
-        std::map<int, std::thread> connections;
-        {
-            std::lock_guard lock(m_lock);
-            connections.swap(m_connections);
-        }
-        for (auto& [id, thread] : connections)
-            thread.join();
-    }
+    int port() const { return m_listener.port(); }
+    // Refuses new connections, ends every open one and its relay, and waits for their threads.
+    void stop() { m_listener.stop(); }
 
 private:
-    explicit TlsFront(SSL_CTX* context)
-        : m_context(context)
+    using Context = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
+
+    TlsFront(Context context, int port, int backendPort)
+        : m_context(std::move(context))
+        , m_backendPort(backendPort)
+        , m_listener([this](int fd, int) { serve(fd); }, LoopbackListener::Family::IPv4, port)
     {
     }
 
-    static sockaddr_in loopback(int port)
+    void serve(int fd)
     {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        return address;
-    }
-
-    // Takes `fd` into the sockets stop() ends; false (and closes it) once stopping.
-    bool keep(int fd)
-    {
-        std::lock_guard lock(m_lock);
-        if (m_stopping) {
-            ::close(fd);
-            return false;
-        }
-        m_open.insert(fd);
-        return true;
-    }
-
-    void acceptLoop()
-    {
-        for (;;) {
-            int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0 && (errno == EINTR || errno == ECONNABORTED))
-                continue;
-            // Threads of connections that have ended have only their return left.
-            std::vector<std::thread> ended;
-            {
-                std::lock_guard lock(m_lock);
-                for (int id : m_ended) {
-                    ended.push_back(std::move(m_connections[id]));
-                    m_connections.erase(id);
-                }
-                m_ended.clear();
-            }
-            for (auto& thread : ended)
-                thread.join();
-            if (fd < 0 || !keep(fd))
-                return;
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::lock_guard lock(m_lock);
-            const int id = ++m_lastConnection;
-            m_connections.emplace(id, std::thread([this, fd, id] { serve(fd, id); }));
-        }
-    }
-
-    void serve(int fd, int id)
-    {
-        SSL* ssl = SSL_new(m_context);
+        SSL* ssl = SSL_new(m_context.get());
         SSL_set_fd(ssl, fd);
-        int backend = -1;
         if (SSL_accept(ssl) == 1) {
-            backend = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (backend >= 0 && !keep(backend))
-                backend = -1;
-            int one = 1;
-            sockaddr_in address = loopback(m_backendPort);
-            if (backend >= 0 && ::setsockopt(backend, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0
-                && ::connect(backend, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const int backend = connectBackend();
+            if (backend >= 0) {
                 RelayClient client;
                 client.fd = fd;
                 client.read = [ssl](char* buffer, size_t length) -> long {
@@ -241,39 +151,38 @@ private:
                 };
                 client.holdsBytes = [ssl] { return SSL_pending(ssl) > 0; };
                 relayBytes(client, backend);
+                m_listener.closeTracked(backend);
             }
             SSL_shutdown(ssl);
-            // What the client still sends is read and dropped until it closes:
-            // closing with bytes unread would reset the connection and could
-            // lose the end of the answer on its way.
-            ::shutdown(fd, SHUT_WR);
-            char sink[4096];
-            while (::recv(fd, sink, sizeof sink, 0) > 0) { }
         }
         ERR_clear_error();
+        // The socket stays open: the listener closes it once the client has.
         SSL_free(ssl);
-        // Closed under the lock: stop() must never shut down a number the
-        // system has already given to another socket.
-        std::lock_guard lock(m_lock);
-        for (int end : { fd, backend }) {
-            if (end >= 0) {
-                m_open.erase(end);
-                ::close(end);
-            }
-        }
-        m_ended.push_back(id);
     }
 
-    SSL_CTX* m_context;
-    int m_listen = -1;
-    int m_backendPort = 0;
-    std::thread m_acceptThread;
-    std::mutex m_lock;
-    bool m_stopping = false;  // under m_lock, as are the members below
-    std::set<int> m_open;
-    std::map<int, std::thread> m_connections;  // by connection
-    std::vector<int> m_ended;  // connections whose thread is ending
-    int m_lastConnection = 0;
+    // A connection to the HTTP server that stop() ends with the client's; -1 when there is none.
+    int connectBackend()
+    {
+        const int backend = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (backend < 0 || !m_listener.track(backend))
+            return -1;
+        int one = 1;
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(m_backendPort));
+        if (::setsockopt(backend, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0
+            || ::connect(backend, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            m_listener.closeTracked(backend);
+            return -1;
+        }
+        return backend;
+    }
+
+    Context m_context;
+    int m_backendPort;
+    // Last: its threads use everything above.
+    LoopbackListener m_listener;
 };
 
 FakeCompanyServer::FakeCompanyServer() { installDefaults(); }
@@ -368,11 +277,6 @@ bool FakeCompanyServer::start(int port)
     if (port < 0 || port > 65535)
         return false;
     m_stopping = false;
-    if (!tlsCertificateFile.empty()) {
-        m_tlsFront = TlsFront::make(tlsCertificateFile, tlsKeyFile);
-        if (!m_tlsFront)
-            return false;
-    }
     m_server = std::make_unique<httplib::Server>();
     m_server->set_keep_alive_max_count(keptConnectionRequests);
     // Answers go out at once: a head and a body written apart would otherwise
@@ -387,13 +291,16 @@ bool FakeCompanyServer::start(int port)
     // Form uploads go to a fixed path whatever the message path.
     m_server->Post(
         "/CorvelleSaas", [this](const httplib::Request& q, httplib::Response& r) { handleFormUpload(q, r); });
-    if (port == 0 || m_tlsFront)
+    const bool tls = !tlsCertificateFile.empty();
+    if (port == 0 || tls)
         m_httpPort = m_server->bind_to_any_port("127.0.0.1");
     else
         m_httpPort = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
     m_port = m_httpPort;
-    if (m_httpPort > 0 && m_tlsFront)
-        m_port = m_tlsFront->listen(port, m_httpPort);
+    if (m_httpPort > 0 && tls) {
+        m_tlsFront = TlsFront::make(tlsCertificateFile, tlsKeyFile, port, m_httpPort);
+        m_port = m_tlsFront ? m_tlsFront->port() : -1;
+    }
     if (m_httpPort <= 0 || m_port <= 0) {
         m_tlsFront.reset();
         m_server.reset();
