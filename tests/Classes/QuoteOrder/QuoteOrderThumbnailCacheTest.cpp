@@ -9,6 +9,7 @@
 #include "support/RunLoopPump.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -25,6 +26,27 @@ protected:
         ProductSeed::image(2, 8, "p8.png", "p8-full.png", true);
         ProductSeed::imageFile("p7.png", CGSizeMake(312, 160), UIColor::redColor());
         ProductSeed::imageFile("p8.png", CGSizeMake(60, 40), UIColor::blueColor());
+    }
+
+    // Reads still under way answer no one once the test is over.
+    void TearDown() override
+    {
+        QuoteOrderThumbnailCache::sharedInstance().removeAllObjects();
+        QuoteOrderStoreTest::TearDown();
+    }
+
+    // What a request was answered with. It lives as long as the request: on a
+    // loaded machine the answer may come after the wait for it gave up.
+    struct Answer {
+        bool given = false;
+        std::shared_ptr<UIImage> image;
+    };
+    static QuoteOrderThumbnailCache::Completion into(const std::shared_ptr<Answer>& answer)
+    {
+        return [answer](const std::shared_ptr<UIImage>& image) {
+            answer->given = true;
+            answer->image = image;
+        };
     }
 
     static std::shared_ptr<QuoteOrderItemEntity> line(int productId)
@@ -110,10 +132,10 @@ TEST_F(QuoteOrderThumbnailCacheTest, MemoryIsBoundedAndDropsTheLeastRecentlyUsed
     auto& cache = QuoteOrderThumbnailCache::sharedInstance();
     const CGSize boxes[] = { CGSizeMake(2000, 2000), CGSizeMake(1990, 1990), CGSizeMake(1980, 1980) };
     const auto load = [&](CGSize box) {
-        bool done = false;
-        if (cache.thumbnailForPathSizeCompletion(path, box, [&](const std::shared_ptr<UIImage>&) { done = true; }))
+        auto answer = std::make_shared<Answer>();
+        if (cache.thumbnailForPathSizeCompletion(path, box, into(answer)))
             return;
-        ASSERT_TRUE(pumpMainRunLoopUntil([&] { return done; }));
+        ASSERT_TRUE(pumpMainRunLoopUntil([&] { return answer->given; }));
     };
     load(boxes[0]);
     load(boxes[1]);
@@ -122,10 +144,9 @@ TEST_F(QuoteOrderThumbnailCacheTest, MemoryIsBoundedAndDropsTheLeastRecentlyUsed
     EXPECT_LE(cache.totalCost(), QuoteOrderThumbnailCache::kTotalCostLimit);
     EXPECT_TRUE(cache.thumbnailForPathSizeCompletion(path, boxes[0], nullptr));
     EXPECT_TRUE(cache.thumbnailForPathSizeCompletion(path, boxes[2], nullptr));
-    bool reread = false;
-    EXPECT_FALSE(
-        cache.thumbnailForPathSizeCompletion(path, boxes[1], [&](const std::shared_ptr<UIImage>&) { reread = true; }));
-    EXPECT_TRUE(pumpMainRunLoopUntil([&] { return reread; }));
+    auto reread = std::make_shared<Answer>();
+    EXPECT_FALSE(cache.thumbnailForPathSizeCompletion(path, boxes[1], into(reread)));
+    EXPECT_TRUE(pumpMainRunLoopUntil([&] { return reread->given; }));
 }
 
 // Signing out empties the cache while a picture is being read: that read is
@@ -136,18 +157,17 @@ TEST_F(QuoteOrderThumbnailCacheTest, APictureReadForBeforeTheCacheWasEmptiedIsDr
     auto& cache = QuoteOrderThumbnailCache::sharedInstance();
     const std::string path = ProductSeed::imagePath("p7.png");
     const CGSize box = CGSizeMake(156, 80);
-    bool oldAnswered = false;
-    std::shared_ptr<UIImage> fresh;
-    ASSERT_FALSE(
-        cache.thumbnailForPathSizeCompletion(path, box, [&](const std::shared_ptr<UIImage>&) { oldAnswered = true; }));
+    auto old = std::make_shared<Answer>();
+    auto fresh = std::make_shared<Answer>();
+    ASSERT_FALSE(cache.thumbnailForPathSizeCompletion(path, box, into(old)));
     cache.removeAllObjects();
-    ASSERT_FALSE(
-        cache.thumbnailForPathSizeCompletion(path, box, [&](const std::shared_ptr<UIImage>& image) { fresh = image; }));
+    ASSERT_FALSE(cache.thumbnailForPathSizeCompletion(path, box, into(fresh)));
     // Reads run one at a time and answer in order: the first read's answer came before this one.
-    ASSERT_TRUE(pumpMainRunLoopUntil([&] { return fresh != nullptr; }));
-    EXPECT_FALSE(oldAnswered);
-    EXPECT_EQ(fresh->size(), box);
-    EXPECT_EQ(cache.totalCost(), static_cast<size_t>(box.width * fresh->scale() * box.height * fresh->scale() * 4));
+    ASSERT_TRUE(pumpMainRunLoopUntil([&] { return fresh->image != nullptr; }));
+    EXPECT_FALSE(old->given);
+    const auto image = fresh->image;
+    EXPECT_EQ(image->size(), box);
+    EXPECT_EQ(cache.totalCost(), static_cast<size_t>(box.width * image->scale() * box.height * image->scale() * 4));
 }
 
 }  // namespace
