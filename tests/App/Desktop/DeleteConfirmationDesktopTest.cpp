@@ -61,16 +61,9 @@ TEST_F(DeleteOrderDesktopTest, ReturnOnTheLineQuestionKeepsTheLine)
 
 TEST_F(DeleteOrderDesktopTest, ReturnOnTheOrderQuestionKeepsTheOrder)
 {
-    auto order = std::make_shared<QuoteOrderEntity>();
-    order->customerName = std::string("Ann");
-    order->currency = std::string("CNY");
-    order->mdate = std::string("12/31/2013 23:05:00");
-    ASSERT_NE(data->saveQuoteOrder(order), 0);
+    saveOrder("Ann", 0);
     LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
-    auto list = std::make_shared<QuoteOrderHistoryController>();
-    navigation = UINavigationController::withRootViewController(list);
-    showRoot(navigation);
-    driver->advance(1);
+    auto list = showOrderList(navigation);
     desk = std::make_unique<Desk>(window);
     ASSERT_TRUE(desk->desktop);
     auto row = list->tableOrders()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0));

@@ -86,25 +86,10 @@ TEST_F(DisabledButtonDesktopTest, EditOnASignedOrder)
 
 TEST_F(DisabledButtonDesktopTest, TheOrderListsSubmitForAnOrderWithoutACustomer)
 {
-    auto order = std::make_shared<QuoteOrderEntity>();
-    order->customerName = std::string("  ");
-    order->currency = std::string("CNY");
-    order->mdate = std::string("12/31/2013 23:05:00");
-    auto item = std::make_shared<QuoteOrderItemEntity>();
-    item->product = product(7, 1);
-    item->sku = std::string("SKU-7");
-    item->quantity = 1;
-    item->price = 10;
-    item->finalPrice = 8;
-    item->currency = std::string("CNY");
-    order->items.push_back(item);
-    ASSERT_NE(data->saveQuoteOrder(order), 0);
+    saveOrder("  ");
     store->isCustomerOnShow = true;
     LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
-    auto list = std::make_shared<QuoteOrderHistoryController>();
-    navigation = UINavigationController::withRootViewController(list);
-    showRoot(navigation);
-    driver->advance(1);
+    auto list = showOrderList(navigation);
     desk = std::make_unique<Desk>(window);
     ASSERT_TRUE(desk->desktop);
     auto row = std::dynamic_pointer_cast<QuoteOrderHistoryTableViewCell>(

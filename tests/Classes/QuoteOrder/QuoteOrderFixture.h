@@ -1,16 +1,20 @@
 #pragma once
 
 // A signed-in client "Acme" (account "sales01") with three priced products, the
-// quote-order store, and a delegate that records what the store tells it.
+// quote-order store, and a delegate that records what the store tells it;
+// stored orders and the orders tab over them.
 
 #include "Classes/OrderStore/QuoteOrderStore.h"
+#include "Classes/QuoteOrder/QuoteOrderHistoryController.h"
 #include "Database/DataAccessManager.h"
 #include "Database/SQLiteLayer/SQLDatabase.h"
 #include "Network/Protocol/LoginMode.h"
+#include "Platform/UIKit/UINavigationController.h"
 #include "support/ScreenTest.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +75,42 @@ protected:
         p->count = count;
         p->attributes = std::move(attributes);
         return p;
+    }
+
+    // A stored order of `customer` with `lines` lines of product 7 (one at 10,
+    // sold at 8, in CNY). Order numbers count seconds, so each order is made a
+    // second after the last.
+    std::shared_ptr<QuoteOrderEntity> saveOrder(const std::string& customer, int lines = 1, bool uploaded = false)
+    {
+        clock->advance(1);
+        auto order = std::make_shared<QuoteOrderEntity>();
+        order->customerName = customer;
+        order->currency = std::string("CNY");
+        order->discountRat = 100;
+        order->mdate = std::string("12/31/2013 23:05:00");
+        for (int i = 0; i < lines; ++i) {
+            auto item = std::make_shared<QuoteOrderItemEntity>();
+            item->product = product(7, 1);
+            item->sku = std::string("SKU-7");
+            item->quantity = 1;
+            item->price = 10;
+            item->finalPrice = 8;
+            item->currency = std::string("CNY");
+            order->items.push_back(item);
+        }
+        order->uploaded = uploaded;
+        EXPECT_NE(data->saveQuoteOrder(order), 0);
+        return order;
+    }
+
+    // The orders tab on screen, the root of `navigation`, a new navigation stack.
+    std::shared_ptr<QuoteOrderHistoryController> showOrderList(std::shared_ptr<UINavigationController>& navigation)
+    {
+        auto list = std::make_shared<QuoteOrderHistoryController>();
+        navigation = UINavigationController::withRootViewController(list);
+        showRoot(navigation);
+        driver->advance(1);
+        return list;
     }
 
     std::vector<int> quantities() const

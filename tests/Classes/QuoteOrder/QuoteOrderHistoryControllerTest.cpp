@@ -25,37 +25,7 @@ protected:
         LoginMode::sharedInstance()->setLoginType(LoginMode::kLoginTypeOnline);
     }
 
-    // A stored order of `customer` with `lines` lines of product 7; numbers count seconds.
-    std::shared_ptr<QuoteOrderEntity> stored(const std::string& customer, int lines = 1, bool uploaded = false)
-    {
-        clock->advance(1);
-        auto order = std::make_shared<QuoteOrderEntity>();
-        order->customerName = customer;
-        order->currency = std::string("CNY");
-        order->discountRat = 100;
-        order->mdate = std::string("12/31/2013 23:05:00");
-        for (int i = 0; i < lines; ++i) {
-            auto item = std::make_shared<QuoteOrderItemEntity>();
-            item->product = product(7, 1);
-            item->sku = std::string("SKU-7");
-            item->quantity = 1;
-            item->price = 10;
-            item->finalPrice = 8;
-            item->currency = std::string("CNY");
-            order->items.push_back(item);
-        }
-        order->uploaded = uploaded;
-        EXPECT_NE(data->saveQuoteOrder(order), 0);
-        return order;
-    }
-
-    void show()
-    {
-        screen = std::make_shared<QuoteOrderHistoryController>();
-        navigation = UINavigationController::withRootViewController(screen);
-        showRoot(navigation);
-        driver->advance(1);
-    }
+    void show() { screen = showOrderList(navigation); }
 
     std::shared_ptr<QuoteOrderHistoryTableViewCell> row(long r)
     {
@@ -89,10 +59,10 @@ protected:
 
 TEST_F(QuoteOrderHistoryControllerTest, RowsShowTheOrdersAndTheirSubmitButtons)
 {
-    auto empty = stored("Nolines Ltd", 0);
-    auto uploaded = stored("Sent Ltd", 1, true);
-    auto blank = stored("  ", 2);
-    auto signedOrder = stored("Signed Ltd", 1);
+    auto empty = saveOrder("Nolines Ltd", 0);
+    auto uploaded = saveOrder("Sent Ltd", 1, true);
+    auto blank = saveOrder("  ", 2);
+    auto signedOrder = saveOrder("Signed Ltd", 1);
     signedOrder->signature = std::string("c2lnbmVk");
     ASSERT_NE(data->saveQuoteOrder(signedOrder), 0);
     store->isCustomerOnShow = true;
@@ -130,9 +100,9 @@ TEST_F(QuoteOrderHistoryControllerTest, RowsShowTheOrdersAndTheirSubmitButtons)
 
 TEST_F(QuoteOrderHistoryControllerTest, SegmentsAndSearchNarrowTheList)
 {
-    stored("ABC Trading");
-    auto sent = stored("Other", 1, true);
-    stored("Third");
+    saveOrder("ABC Trading");
+    auto sent = saveOrder("Other", 1, true);
+    saveOrder("Third");
     show();
     EXPECT_EQ(customers().size(), 3u);
     EXPECT_TRUE(screen->tableOrders()->loadMoreEnable());
@@ -164,8 +134,8 @@ TEST_F(QuoteOrderHistoryControllerTest, SegmentsAndSearchNarrowTheList)
 
 TEST_F(QuoteOrderHistoryControllerTest, OrdersOpenInTheEditorByTheirState)
 {
-    auto open = stored("Open Ltd");
-    auto sent = stored("Sent Ltd", 1, true);
+    auto open = saveOrder("Open Ltd");
+    auto sent = saveOrder("Sent Ltd", 1, true);
     show();
     ASSERT_TRUE(driver->tapRow(screen->tableOrders(), 0));
     driver->advance(1);
@@ -208,8 +178,8 @@ TEST_F(QuoteOrderHistoryControllerTest, APendingOrderFromTheCatalogueOpensWhenTh
 
 TEST_F(QuoteOrderHistoryControllerTest, SubmittingARowUploadsThatOrderAndRefreshes)
 {
-    stored("Ann");
-    auto bob = stored("Bob");
+    saveOrder("Ann");
+    auto bob = saveOrder("Bob");
     show();
     frontDoor->replyTo(CommandCode::UploadQuoteOrder,
         FakeFrontDoor::envelope("200", R"({"orders": [{"id": ")" + *bob->number + R"(", "generateId": 700}]})"));
@@ -241,8 +211,8 @@ TEST_F(QuoteOrderHistoryControllerTest, SubmittingARowUploadsThatOrderAndRefresh
 
 TEST_F(QuoteOrderHistoryControllerTest, CopyAndDeleteFromThePopUpActOnTheOrderItWasOpenedFor)
 {
-    auto ann = stored("Ann");
-    auto bob = stored("Bob");
+    auto ann = saveOrder("Ann");
+    auto bob = saveOrder("Bob");
     show();
     driver->longPress(row(1), 1.0);
     driver->advance(1);
@@ -254,7 +224,7 @@ TEST_F(QuoteOrderHistoryControllerTest, CopyAndDeleteFromThePopUpActOnTheOrderIt
     EXPECT_FALSE(row(1)->tintView()->isHidden());
 
     // A newer order arrives while the pop-up is open: Ann's row moves down.
-    stored("Carl");
+    saveOrder("Carl");
     screen->refresh();
     clock->advance(1);
     ASSERT_TRUE(driver->tapButton(text("COPY")));
@@ -273,7 +243,7 @@ TEST_F(QuoteOrderHistoryControllerTest, CopyAndDeleteFromThePopUpActOnTheOrderIt
     auto alert = driver->visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), 4502);
-    stored("Dora");
+    saveOrder("Dora");
     screen->refresh();
     ASSERT_TRUE(driver->tapAlertButton(text("OK")));
     driver->advance(1);
@@ -285,7 +255,7 @@ TEST_F(QuoteOrderHistoryControllerTest, CopyAndDeleteFromThePopUpActOnTheOrderIt
 // database takes orders again the same copy is stored.
 TEST_F(QuoteOrderHistoryControllerTest, ACopyThatCannotBeStoredSaysFailed)
 {
-    stored("Ann");
+    saveOrder("Ann");
     show();
     ASSERT_TRUE(db->executeUpdate("create temp trigger refuse_copy before insert on corvelle_quote_order_item "
                                   "begin select raise(abort, 'refused'); end"));
@@ -311,7 +281,7 @@ TEST_F(QuoteOrderHistoryControllerTest, ACopyThatCannotBeStoredSaysFailed)
 
 TEST_F(QuoteOrderHistoryControllerTest, CancellingADeleteKeepsTheOrderAndClearsTheHighlight)
 {
-    stored("Ann");
+    saveOrder("Ann");
     show();
     driver->longPress(row(0), 1.0);
     driver->advance(1);
@@ -326,7 +296,7 @@ TEST_F(QuoteOrderHistoryControllerTest, CancellingADeleteKeepsTheOrderAndClearsT
 
 TEST_F(QuoteOrderHistoryControllerTest, PullingUpFetchesOlderOrdersUntilTheServerHasNoMore)
 {
-    stored("Ann", 1, true);
+    saveOrder("Ann", 1, true);
     show();
     frontDoor->replyTo(CommandCode::GetOrderHistory, FakeFrontDoor::envelope("200", R"({"orders": []})"));
     auto table = screen->tableOrders();

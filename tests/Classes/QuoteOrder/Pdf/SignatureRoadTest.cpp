@@ -129,10 +129,7 @@ TEST_F(SignatureRoadTest, TheDrawnStrokesAreWhatIsStoredReopenedAndSent)
 {
     // The catalogue's new order opens from the orders tab.
     store->addToOrder(product(7, 2));
-    auto list = std::make_shared<QuoteOrderHistoryController>();
-    navigation = UINavigationController::withRootViewController(list);
-    showRoot(navigation);
-    driver->advance(1);
+    auto list = showOrderList(navigation);
     auto editor = top<QuoteOrderViewController>();
     ASSERT_TRUE(editor);
     driver->tap(editor->txtCustomerName());
