@@ -57,6 +57,17 @@ struct CorvelleWebPage {
     // An empty document is put in place of a refused one: pending, and under way.
     guint blankSource = 0;
     bool blanking = false;
+    // Navigations of the page's and its frames' held while their servers'
+    // certificates are judged, each by a check of its own.
+    std::vector<CorvelleCertificateCheck*> held;
+    // The client's own navigation asked for and not yet started: the address
+    // of a load, or the kind of a reload or a step in the history.
+    bool ownPending = false;
+    std::string ownURL;
+    int ownKind = CorvelleWebNavigationOther;
+    // A redirection of the page's load was refused: the engine ends the load
+    // as cut short by a decision, which is told as the refusal it was.
+    bool redirectRefused = false;
     // Callbacks of ours on the stack, and the page's end asked for during one:
     // the page goes when the outermost returns, not from under it.
     int depth = 0;
@@ -74,10 +85,10 @@ struct CorvelleCertificateCheck {
     // (else it is reported not made).
     bool loadAgain = true;
     // A navigation held until the server's certificate is judged (the
-    // check's own reference), and whether the client was told of its load's
-    // start already (a redirection's, or a load made again).
+    // check's own reference), and how its refusal is told (see
+    // judgeBeforeGoing()).
     WebKitPolicyDecision* decision = nullptr;
-    bool toldStarted = false;
+    int refusal = 0;
 };
 
 namespace {
@@ -98,15 +109,12 @@ void releaseDecision(CorvelleCertificateCheck* check, bool go)
     g_clear_object(&check->decision);
 }
 
-void dropCheck(CorvelleWebPage* page)
+void detach(CorvelleCertificateCheck* check)
 {
-    if (!page->check)
-        return;
-    page->check->page = nullptr;
+    check->page = nullptr;
     // A navigation held for a judgement no longer wanted does not go.
-    releaseDecision(page->check, false);
-    g_cancellable_cancel(page->check->cancellable);
-    page->check = nullptr;
+    releaseDecision(check, false);
+    g_cancellable_cancel(check->cancellable);
 }
 
 void cancelRetry(CorvelleWebPage* page)
@@ -115,7 +123,18 @@ void cancelRetry(CorvelleWebPage* page)
         g_source_remove(page->retrySource);
     page->retrySource = 0;
     page->retrying = false;
-    dropCheck(page);
+    if (page->check)
+        detach(page->check);
+    page->check = nullptr;
+}
+
+// The navigations held for judgements end unmade: the page's load is
+// replaced or stopped, or the page is destroyed.
+void dropHeld(CorvelleWebPage* page)
+{
+    for (CorvelleCertificateCheck* check : page->held)
+        detach(check);
+    page->held.clear();
 }
 
 // The client's own load takes the place of a refused document.
@@ -165,7 +184,44 @@ constexpr const char* kNotTrusted = "The server's certificate is not trusted";
 
 bool isSecure(const char* url) { return url && g_ascii_strncasecmp(url, "https:", 6) == 0; }
 
-void judgeBeforeGoing(CorvelleWebPage* page, const char* url, WebKitPolicyDecision* decision, bool toldStarted);
+// How a navigation refused for its server is told to the client.
+enum Refusal {
+    // A frame's, or one the page made of itself: not at all (it is logged).
+    RefusedQuietly,
+    // The client's own, or a person's tap: as a load that started and failed.
+    RefusedAsALoad,
+    // A load the client was told of already, made again: as its failure.
+    RefusedAsAFailure,
+    // A redirection of a load under way: by the engine's end of that load.
+    RefusedRedirection,
+};
+
+void judgeBeforeGoing(CorvelleWebPage* page, const char* url, WebKitPolicyDecision* decision, Refusal refusal);
+
+// Whether two addresses name the same resource, as the engine may write one
+// the client gave (a default port left out, a path of "/" added).
+bool sameAddress(const std::string& a, const char* b)
+{
+    if (!b)
+        return false;
+    if (a == b)
+        return true;
+    constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_SCHEME_NORMALIZE);
+    GUri* first = g_uri_parse(a.c_str(), flags, nullptr);
+    GUri* second = g_uri_parse(b, flags, nullptr);
+    auto same = [](const char* x, const char* y) { return g_strcmp0(x, y) == 0; };
+    auto sameIgnoringCase
+        = [](const char* x, const char* y) { return (!x && !y) || (x && y && g_ascii_strcasecmp(x, y) == 0); };
+    bool equal = first && second && sameIgnoringCase(g_uri_get_scheme(first), g_uri_get_scheme(second))
+        && sameIgnoringCase(g_uri_get_host(first), g_uri_get_host(second))
+        && g_uri_get_port(first) == g_uri_get_port(second) && same(g_uri_get_path(first), g_uri_get_path(second))
+        && same(g_uri_get_query(first), g_uri_get_query(second));
+    if (first)
+        g_uri_unref(first);
+    if (second)
+        g_uri_unref(second);
+    return equal;
+}
 
 guint32 eventTime() { return static_cast<guint32>(g_get_monotonic_time() / 1000); }
 
@@ -310,8 +366,23 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
             allowed = false;
     }
     if (allowed && isSecure(url)) {
+        // The engine asks of its frames' navigations too, and tells nothing
+        // of which frame navigates: a refusal is told as a load only for
+        // what the client knows as the page's load.
+        const int kind = navigationOf(webkit_navigation_action_get_navigation_type(action));
+        const bool own = page->ownPending
+            && (page->ownKind == CorvelleWebNavigationOther ? sameAddress(page->ownURL, url) : kind == page->ownKind);
+        Refusal refusal = RefusedQuietly;
+        if (webkit_navigation_action_is_redirect(action))
+            refusal = RefusedRedirection;
+        else if (again)
+            refusal = RefusedAsAFailure;
+        else if (own || webkit_navigation_action_is_user_gesture(action))
+            refusal = RefusedAsALoad;
+        if (own)
+            page->ownPending = false;
         // Held, with the reference, until the server's certificate is judged.
-        judgeBeforeGoing(page, url, decision, again || webkit_navigation_action_is_redirect(action));
+        judgeBeforeGoing(page, url, decision, refusal);
         return TRUE;
     }
     if (allowed)
@@ -370,6 +441,8 @@ void settle(CorvelleWebPage* page)
 // A load the client is told of begins.
 void tellStarted(CorvelleWebPage* page)
 {
+    page->ownPending = false;
+    page->redirectRefused = false;
     page->superseded = false;
     ++page->loads;
     page->trustRetries = 0;
@@ -506,21 +579,16 @@ void documentCommitted(CorvelleWebPage* page)
         page->blankSource = g_idle_add(blankRefused, page);
 }
 
-CorvelleCertificateCheck* attachCheck(CorvelleWebPage* page, const char* url)
-{
-    auto* check = new CorvelleCertificateCheck;
-    check->page = page;
-    check->url = url;
-    page->check = check;
-    return check;
-}
-
 // The failed load waits on `check` in place of a new start: its end is no finish.
 CorvelleCertificateCheck* beginCheck(CorvelleWebPage* page, const char* url)
 {
     cancelRetry(page);
     page->failedThisLoad = true;
-    return attachCheck(page, url);
+    auto* check = new CorvelleCertificateCheck;
+    check->page = page;
+    check->url = url;
+    page->check = check;
+    return check;
 }
 
 void freeCheck(CorvelleCertificateCheck* check)
@@ -622,11 +690,15 @@ void navigationJudged(CorvelleWebPage* page, CorvelleCertificateCheck* check)
         releaseDecision(check, true);
         return;
     }
+    if (check->refusal == RefusedRedirection)
+        page->redirectRefused = true;
     releaseDecision(check, false);
+    if (check->refusal == RefusedQuietly || check->refusal == RefusedRedirection)
+        return;
     // A load made again that does not start is not waited for.
     page->retrying = false;
     Entered entered(page);
-    if (!check->toldStarted)
+    if (check->refusal == RefusedAsALoad)
         tellStarted(page);
     if (entered.live())
         reportFailure(page, check->url.c_str(), CorvelleWebLoadFailureUntrustedServer, kNotTrusted);
@@ -641,11 +713,12 @@ void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
         g_io_stream_close_async(G_IO_STREAM(connection), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
         g_object_unref(connection);
     }
-    if (CorvelleWebPage* page = check->page) {
+    if (CorvelleWebPage* page = check->page; page && check->decision) {
+        std::erase(page->held, check);
+        navigationJudged(page, check);
+    } else if (page) {
         page->check = nullptr;
-        if (check->decision) {
-            navigationJudged(page, check);
-        } else if (check->certificate && check->problems) {
+        if (check->certificate && check->problems) {
             certificateRefused(page, check->url.c_str(), check->certificate);
         } else if (page->repeatable && !page->cutOffRetried) {
             // Nothing wrong with the certificate, or the server cannot be
@@ -686,12 +759,14 @@ void checkCertificate(CorvelleWebPage* page, const char* url) { lookAtCertificat
 // under them holds (a weak key, a certificate for a client's use only): a
 // navigation to a secure address waits for our check's, and nothing is sent
 // to a server it refuses.
-void judgeBeforeGoing(CorvelleWebPage* page, const char* url, WebKitPolicyDecision* decision, bool toldStarted)
+void judgeBeforeGoing(CorvelleWebPage* page, const char* url, WebKitPolicyDecision* decision, Refusal refusal)
 {
-    dropCheck(page);
-    auto* check = attachCheck(page, url);
+    auto* check = new CorvelleCertificateCheck;
+    check->page = page;
+    check->url = url;
     check->decision = decision;
-    check->toldStarted = toldStarted;
+    check->refusal = refusal;
+    page->held.push_back(check);
     lookAtCertificate(check);
 }
 
@@ -705,6 +780,11 @@ gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* url, GError* error, 
     // the load is made once more. A load the client stops or replaces ends
     // with the engine's own cancellation, not this one.
     int failure = failureOf(error);
+    if (failure == CorvelleWebLoadFailureInterrupted && page->redirectRefused) {
+        page->redirectRefused = false;
+        reportFailure(page, url, CorvelleWebLoadFailureUntrustedServer, kNotTrusted);
+        return TRUE;
+    }
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         if (page->superseded) {
             failure = CorvelleWebLoadFailureCancelled;
@@ -794,6 +874,7 @@ void destroyPage(CorvelleWebPage* page)
     page->destroyed = true;
     cancelRetry(page);
     cancelBlank(page);
+    dropHeld(page);
     g_cancellable_cancel(page->cancellable);
     g_signal_handlers_disconnect_by_data(page->view, page);
     g_signal_handlers_disconnect_by_data(page->window, page);
@@ -815,36 +896,50 @@ void endLoadInProgress(CorvelleWebPage* page)
 {
     cancelRetry(page);
     cancelBlank(page);
+    dropHeld(page);
     page->superseded = true;
+}
+
+// The client's own navigation, which a refusal of its server is told for.
+void expectOwn(CorvelleWebPage* page, int kind, const char* url = "")
+{
+    page->ownPending = true;
+    page->ownKind = kind;
+    page->ownURL = url;
 }
 
 void load(CorvelleWebPage* page, const char* url)
 {
     endLoadInProgress(page);
+    expectOwn(page, CorvelleWebNavigationOther, url);
     webkit_web_view_load_uri(page->view, url);
 }
 
 void reload(CorvelleWebPage* page)
 {
     endLoadInProgress(page);
+    expectOwn(page, CorvelleWebNavigationReload);
     webkit_web_view_reload(page->view);
 }
 
 void stop(CorvelleWebPage* page)
 {
     endLoadInProgress(page);
+    page->ownPending = false;
     webkit_web_view_stop_loading(page->view);
 }
 
 void goBack(CorvelleWebPage* page)
 {
     endLoadInProgress(page);
+    expectOwn(page, CorvelleWebNavigationBackForward);
     webkit_web_view_go_back(page->view);
 }
 
 void goForward(CorvelleWebPage* page)
 {
     endLoadInProgress(page);
+    expectOwn(page, CorvelleWebNavigationBackForward);
     webkit_web_view_go_forward(page->view);
 }
 

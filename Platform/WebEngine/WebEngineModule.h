@@ -60,8 +60,10 @@ struct CorvelleWebPageClient {
 
 // The judgement of a server's certificate the HTTP engine makes too: non-zero
 // when the `count` certificates the server presented (DER, its own first) are
-// trusted for `host`. The engine's own refusals go to it, so that a page loads
-// from no server the HTTP engine would refuse.
+// trusted for `host`. Every navigation to a secure address waits for it, and
+// every secure document is judged by it again when the engine shows it, so
+// that a page loads from no server the HTTP engine would refuse (the engine's
+// own judgement takes whatever leads to a root of the system's).
 typedef int (*CorvelleServerTrust)(
     const unsigned char* const* certificates, const size_t* sizes, size_t count, const char* host);
 

@@ -383,6 +383,22 @@ TEST_F(WebViewEngineTest, LoadsThatCannotBeServedFailAndKeepThePage)
         EXPECT_FALSE(web->isLoading());
         EXPECT_EQ(shadeAt(400, 60), Shade::Red);
     }
+    // A link to such a server, tapped, fails the same way.
+    const std::string link = selfSigned.url("/secure");
+    server.route("/to-self-signed", [link](const HttpTestRequest&, HttpTestConnection& c) {
+        c.respond(200,
+            R"(<body style="margin:0"><a href=")" + link
+                + R"(" style="display:block;height:100px;background:#10a010"></a></body>)",
+            { { "Content-Type", "text/html" } });
+    });
+    ASSERT_TRUE(loadAndWait(server.url("/to-self-signed")));
+    ASSERT_TRUE(waitForShade(100, 50, Shade::Green));
+    recorder->calls.clear();
+    driver->tapAt(inWindow(100, 50));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "start", "fail -1202" }))
+        << (recorder->error ? recorder->error->description() : "");
+    EXPECT_EQ(shadeAt(100, 50), Shade::Green);
     EXPECT_TRUE(plain.requestsFor("/secure").empty());
 }
 
@@ -713,6 +729,10 @@ const char* nameOf(Shade shade)
     first.route("/first", [](const HttpTestRequest&, HttpTestConnection& c) {
         c.respond(200, kFirstPage, { { "Content-Type", "text/html" } });
     });
+    // Sent on to the secure address in the request's query.
+    first.route("/onwards", [](const HttpTestRequest& r, HttpTestConnection& c) {
+        c.respond(302, "", { { "Location", r.target.substr(r.target.find('?') + 1) } });
+    });
     HttpTestServer plain;
     plain.route("/secure", [](const HttpTestRequest&, HttpTestConnection& c) {
         c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
@@ -744,16 +764,20 @@ const char* nameOf(Shade shade)
         // Served to the engine's own connections, which name the protocols
         // they speak: the page's look at the server sees `served` alone.
         const CertificateMaker::Made* toTheEngine = nullptr;
+        // Reached through a redirection from the plain server.
+        bool redirected = false;
     };
     const Row rows[] = {
         { "an RSA key of 2000 bits", &weak, false },
         { "an intermediate's RSA key of 2000 bits", &maker.make({ "Server", local }, &maker.make(rsa(2000, true))),
             false },
         { "for a client's use only", &maker.make(clientUse), false },
+        { "a redirection to an RSA key of 2000 bits", &weak, false, nullptr, true },
         { "a sound certificate to a look, a 2000-bit key to the engine", &sound, false, &weak },
         { "an RSA key of 2048 bits", &sound, true },
     };
     size_t taken = 0;
+    std::vector<std::unique_ptr<TlsTestServer>> companies;
     for (const Row& row : rows) {
         TlsTestServer::Options options;
         options.ownCertificate = row.served->certificate;
@@ -764,12 +788,13 @@ const char* nameOf(Shade shade)
             options.protocolKey = row.toTheEngine->key;
             options.protocolChain = row.toTheEngine->chain;
         }
-        TlsTestServer company(plain.port(), options);
-        const std::string url = company.url("/secure");
+        // Kept to the end, for the way back to the page the last row shows.
+        companies.push_back(std::make_unique<TlsTestServer>(plain.port(), options));
+        const std::string url = companies.back()->url("/secure");
         // The HTTP engine's verdict, where it sees what the engine sees.
         std::string refusal = "not asked";
         const bool http = row.toTheEngine ? row.trusted : theHTTPEngineTakes(url, refusal);
-        const bool ended = load(url);
+        const bool ended = load(row.redirected ? first.url("/onwards?" + url) : url);
         const std::vector<std::string> expected = row.trusted ? std::vector<std::string> { "start", "finish" }
                                                               : std::vector<std::string> { "start", "fail -1202" };
         // A page refused at its server's first answer keeps what it showed;
@@ -783,6 +808,49 @@ const char* nameOf(Shade shade)
             row.name, http ? "takes it" : "refuses it", refusal.c_str(),
             recorder->calls == expected ? "ends as it should" : "does not end as it should", nameOf(shade()), requests,
             taken, right ? "" : " - WRONG");
+        held = held && right;
+    }
+    // Away from the trusted page and back to it through the engine's
+    // history: its server is judged again, and the page shown again.
+    const bool away = load(first.url("/first")) && pumpMainRunLoopUntil([&] { return shade() == Shade::Red; }, 30);
+    recorder->calls.clear();
+    web->goBack();
+    const bool back = pumpMainRunLoopUntil([&] { return recorder->ended() && !web->isLoading(); }, 90)
+        && recorder->calls == std::vector<std::string> { "start", "finish" }
+        && pumpMainRunLoopUntil([&] { return shade() == Shade::Yellow; }, 30);
+    std::fprintf(stderr, "back to the trusted page: %s\n", away && back ? "shown" : "not shown - WRONG");
+    held = held && away && back;
+    // A page's frames from a trusted server load, each its own judgement
+    // held apart; one from a refused server does not, and is no load of the
+    // page's to tell of.
+    {
+        auto frameServer = [&](const CertificateMaker::Made& served) {
+            TlsTestServer::Options options;
+            options.ownCertificate = served.certificate;
+            options.ownKey = served.key;
+            options.ownChain = served.chain;
+            return std::make_unique<TlsTestServer>(plain.port(), options);
+        };
+        auto trusted = frameServer(sound);
+        auto refused = frameServer(weak);
+        for (const char* path : { "/frame-a", "/frame-b", "/frame-refused" })
+            plain.route(path, [](const HttpTestRequest&, HttpTestConnection& c) {
+                c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
+            });
+        const std::string framed = R"(<body style="margin:0;background:#d01010">)"
+                                   R"(<iframe src=")"
+            + trusted->url("/frame-a") + R"("></iframe><iframe src=")" + trusted->url("/frame-b")
+            + R"("></iframe><iframe src=")" + refused->url("/frame-refused") + R"("></iframe></body>)";
+        first.route("/framed", [framed](const HttpTestRequest&, HttpTestConnection& c) {
+            c.respond(200, framed, { { "Content-Type", "text/html" } });
+        });
+        const bool loaded = load(first.url("/framed"));
+        const bool right = loaded && recorder->calls == std::vector<std::string> { "start", "finish" }
+            && plain.requestsFor("/frame-a").size() == 1 && plain.requestsFor("/frame-b").size() == 1
+            && plain.requestsFor("/frame-refused").empty();
+        std::fprintf(stderr, "a page with frames: %zu calls, frames sent %zu, %zu and %zu (refused)%s\n",
+            recorder->calls.size(), plain.requestsFor("/frame-a").size(), plain.requestsFor("/frame-b").size(),
+            plain.requestsFor("/frame-refused").size(), right ? "" : " - WRONG");
         held = held && right;
     }
     if (held)
