@@ -31,12 +31,14 @@ std::string envelope(std::initializer_list<std::pair<std::string, Value>> parame
 
 const char* kType = "applicatioin/bin;charset=UTF-8";
 
-// The client's own default connection wait is shorter than a loaded, instrumented run may take.
+// The client's own default connection wait is shorter than a loaded, instrumented run may take
+// (one answer under the thread checker took over ten seconds with the machine's load at 21).
+// These waits only bound a failing test.
 httplib::Client clientFor(const FakeCompanyServer& server)
 {
     httplib::Client client("127.0.0.1", server.port());
-    client.set_connection_timeout(10, 0);
-    client.set_read_timeout(10, 0);
+    client.set_connection_timeout(30, 0);
+    client.set_read_timeout(30, 0);
     return client;
 }
 
