@@ -136,6 +136,16 @@ protected:
     {
         return CGPointMake(web->frame().origin.x + x, web->frame().origin.y + y);
     }
+    // Shows `url`, a page whose top left is a green block (a link, a button),
+    // and taps the block; true once what the tap began has ended.
+    bool tapTheGreenBlockOf(const std::string& url)
+    {
+        if (!loadAndWait(url) || !waitForShade(100, 50, Shade::Green))
+            return false;
+        recorder->calls.clear();
+        driver->tapAt(inWindow(100, 50));
+        return waitForEnd();
+    }
 
     HttpTestServer server;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -391,11 +401,7 @@ TEST_F(WebViewEngineTest, LoadsThatCannotBeServedFailAndKeepThePage)
                 + R"(" style="display:block;height:100px;background:#10a010"></a></body>)",
             { { "Content-Type", "text/html" } });
     });
-    ASSERT_TRUE(loadAndWait(server.url("/to-self-signed")));
-    ASSERT_TRUE(waitForShade(100, 50, Shade::Green));
-    recorder->calls.clear();
-    driver->tapAt(inWindow(100, 50));
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(tapTheGreenBlockOf(server.url("/to-self-signed")));
     EXPECT_EQ(recorder->calls, (std::vector<std::string> { "start", "fail -1202" }))
         << (recorder->error ? recorder->error->description() : "");
     EXPECT_EQ(shadeAt(100, 50), Shade::Green);
@@ -900,11 +906,7 @@ TEST_F(WebViewEngineTest, AFormPostedToAServerNotYetAllowedIsNeverSentAsAnotherR
                   R"(left:0;top:0;width:400px;height:100px;background:#10a010"></form></body>)",
             { { "Content-Type", "text/html" } });
     });
-    ASSERT_TRUE(loadAndWait(server.url("/form")));
-    ASSERT_TRUE(waitForShade(100, 50, Shade::Green));
-    recorder->calls.clear();
-    driver->tapAt(inWindow(100, 50));
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(tapTheGreenBlockOf(server.url("/form")));
     ASSERT_EQ(recorder->calls, (std::vector<std::string> { "start", "fail -1004" }))
         << (recorder->error ? recorder->error->description() : "");
     EXPECT_TRUE(plain.requestsFor("/submit").empty());
