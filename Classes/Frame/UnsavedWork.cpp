@@ -1,5 +1,6 @@
 #include "Classes/Frame/UnsavedWork.h"
 
+#include "Classes/Frame/Language.h"
 #include "Platform/UIKit/UIViewController.h"
 
 #include <algorithm>
@@ -95,6 +96,22 @@ void keepAll(const std::shared_ptr<UIViewController>& root)
 {
     for (const auto& holder : holders(root))
         holder->keepUnsavedWork();
+}
+
+std::shared_ptr<FreeDismissAlertView> saveQuestion(const std::shared_ptr<UIAlertViewDelegate>& answerer)
+{
+    return std::make_shared<FreeDismissAlertView>(text("ORDERCHANGED"), text("SAVECHANGES"), answerer, text("NOTSAVE"),
+        std::vector<std::string> { text("SAVE") });
+}
+
+void showSaveQuestion(std::weak_ptr<UIAlertView>& shown, const std::shared_ptr<UIAlertViewDelegate>& answerer, long tag)
+{
+    if (auto question = shown.lock(); question && question->isVisible())
+        return;
+    auto alert = saveQuestion(answerer);
+    alert->setTag(tag);
+    shown = alert;
+    alert->show();
 }
 
 }  // namespace UnsavedWork

@@ -6,6 +6,8 @@
 // or the session ends the sign-in) the work is stored as it stands. Nothing
 // typed is dropped unless the person chose so.
 
+#include "Classes/Frame/FreeDismissAlertView.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,5 +43,16 @@ void askThenProceed(const std::shared_ptr<UIViewController>& root, std::function
 
 // Stores what every holder under `root` holds, asking no one.
 void keepAll(const std::shared_ptr<UIViewController>& root);
+
+// The question about unsaved work, "The order has changed. Save the
+// changes?", answered to `answerer` with button 1 for Save and 0 for Don't
+// Save. Outside touches and Escape dismiss it unanswered: the person stays,
+// the work kept.
+std::shared_ptr<FreeDismissAlertView> saveQuestion(const std::shared_ptr<UIAlertViewDelegate>& answerer);
+
+// Shows that question, tagged `tag`, unless `shown` is still up (the window's
+// close pressed twice).
+void showSaveQuestion(
+    std::weak_ptr<UIAlertView>& shown, const std::shared_ptr<UIAlertViewDelegate>& answerer, long tag = 0);
 
 }  // namespace UnsavedWork

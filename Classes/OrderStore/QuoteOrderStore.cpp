@@ -1,7 +1,6 @@
 #include "Classes/OrderStore/QuoteOrderStore.h"
 
 #include "Classes/Frame/CorvelleAppDelegate.h"
-#include "Classes/Frame/FreeDismissAlertView.h"
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
@@ -319,15 +318,8 @@ bool QuoteOrderStore::hasUnsavedWork() const { return addQuoteOrder && addQuoteO
 void QuoteOrderStore::askAboutUnsavedWork(std::function<void()> settled)
 {
     m_unsavedWorkSettled = std::move(settled);
-    // Asked again (the window's close pressed twice): the question up already answers it.
-    if (auto question = m_unsavedWorkQuestion.lock(); question && question->isVisible())
-        return;
-    // Outside touches and Escape dismiss it unanswered: the person stays, the order kept.
-    auto alert = std::make_shared<FreeDismissAlertView>(text("ORDERCHANGED"), text("SAVECHANGES"),
-        std::static_pointer_cast<UIAlertViewDelegate>(shared_from_this()), text("NOTSAVE"),
-        std::vector<std::string> { text("SAVE") });
-    m_unsavedWorkQuestion = alert;
-    alert->show();
+    UnsavedWork::showSaveQuestion(
+        m_unsavedWorkQuestion, std::static_pointer_cast<UIAlertViewDelegate>(shared_from_this()));
 }
 
 void QuoteOrderStore::alertViewClickedButtonAtIndex(UIAlertView&, long buttonIndex)

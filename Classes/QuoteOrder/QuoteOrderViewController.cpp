@@ -1296,9 +1296,8 @@ void QuoteOrderViewController::btnOrderListClick()
         popSelf();
         return;
     }
-    auto alert = std::make_shared<FreeDismissAlertView>(text("ORDERCHANGED"), text("SAVECHANGES"),
-        std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()), text("NOTSAVE"),
-        std::vector<std::string> { text("SAVE") });
+    auto alert
+        = UnsavedWork::saveQuestion(std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()));
     alert->setTag(kLeaveAlertTag);
     alert->show();
 }
@@ -1361,18 +1360,10 @@ bool QuoteOrderViewController::hasUnsavedWork() const
 void QuoteOrderViewController::askAboutUnsavedWork(std::function<void()> settled)
 {
     m_unsavedWorkSettled = std::move(settled);
-    // Asked again (the window's close pressed twice): the question up already answers it.
-    if (auto question = m_unsavedWorkQuestion.lock(); question && question->isVisible())
-        return;
     if (isViewLoaded())
         endFieldEditing();
-    // Outside touches and Escape dismiss it unanswered: the person stays, the order kept.
-    auto alert = std::make_shared<FreeDismissAlertView>(text("ORDERCHANGED"), text("SAVECHANGES"),
-        std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()), text("NOTSAVE"),
-        std::vector<std::string> { text("SAVE") });
-    alert->setTag(kUnsavedWorkAlertTag);
-    m_unsavedWorkQuestion = alert;
-    alert->show();
+    UnsavedWork::showSaveQuestion(m_unsavedWorkQuestion,
+        std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()), kUnsavedWorkAlertTag);
 }
 
 void QuoteOrderViewController::settleUnsavedWork()
