@@ -84,20 +84,7 @@ TEST_F(DeleteOrderDesktopTest, ReturnOnTheOrderQuestionKeepsTheOrder)
     EXPECT_EQ(count("select count(*) from corvelle_quote_order"), 1);
 }
 
-class DeleteShortcutDesktopTest : public LoginScreenFixture {
-protected:
-    void SetUp() override
-    {
-        LoginScreenFixture::SetUp();
-        REQUIRE_DISPLAY_TOOLS("xdotool");
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        LoginScreenFixture::TearDown();
-    }
-    std::unique_ptr<Desk> desk;
-};
+class DeleteShortcutDesktopTest : public DeskTest<LoginScreenFixture> { };
 
 TEST_F(DeleteShortcutDesktopTest, ReturnOnTheShortcutQuestionKeepsTheShortcut)
 {

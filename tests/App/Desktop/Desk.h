@@ -95,3 +95,20 @@ public:
 private:
     std::shared_ptr<UIWindow> m_window;
 };
+
+// A test on `Fixture` that needs the display and xdotool (skipped, saying
+// why, without them) and whose desk goes before the fixture's window.
+template <typename Fixture> class DeskTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        REQUIRE_DISPLAY_TOOLS("xdotool");
+    }
+    void TearDown() override
+    {
+        desk.reset();
+        Fixture::TearDown();
+    }
+    std::unique_ptr<Desk> desk;
+};

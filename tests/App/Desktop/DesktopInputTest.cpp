@@ -105,20 +105,7 @@ private:
     std::vector<int> m_codes;
 };
 
-class KeyboardSignInTest : public LoginScreenFixture {
-protected:
-    void SetUp() override
-    {
-        LoginScreenFixture::SetUp();
-        REQUIRE_DISPLAY_TOOLS("xdotool");
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        LoginScreenFixture::TearDown();
-    }
-    std::unique_ptr<Desk> desk;
-};
+class KeyboardSignInTest : public DeskTest<LoginScreenFixture> { };
 
 TEST_F(KeyboardSignInTest, TheKeyboardAloneSignsInAndFocusMovesNothingOnScreen)
 {

@@ -24,19 +24,8 @@
 
 namespace {
 
-class SpinnerDesktopTest : public ScreenTest {
+class SpinnerDesktopTest : public DeskTest<ScreenTest> {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        REQUIRE_DISPLAY_TOOLS("xdotool");
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        ScreenTest::TearDown();
-    }
-
     // Pixels of `rect` (window coordinates) that changed over a quarter of a second.
     size_t changedOverAMoment(CGRect rect)
     {
@@ -61,8 +50,6 @@ protected:
     {
         return view->convertRectToView(view->bounds(), nullptr);
     }
-
-    std::unique_ptr<Desk> desk;
 };
 
 TEST_F(SpinnerDesktopTest, EachSpinnerTurnsWhileItsWorkGoesOnAndStandsStillOnceDone)

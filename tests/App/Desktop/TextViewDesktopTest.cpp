@@ -19,21 +19,7 @@
 
 namespace {
 
-class DesktopTextViewTest : public ScreenTest {
-protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        REQUIRE_DISPLAY_TOOLS("xdotool");
-    }
-    void TearDown() override
-    {
-        desk.reset();
-        ScreenTest::TearDown();
-    }
-
-    std::unique_ptr<Desk> desk;
-};
+class DesktopTextViewTest : public DeskTest<ScreenTest> { };
 
 // How many pixels of `rect` in the picture are within a small distance of `colour`.
 size_t pixelsNear(const UIImage& picture, CGRect rect, CGPixel colour)

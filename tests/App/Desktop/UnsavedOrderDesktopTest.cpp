@@ -179,7 +179,8 @@ protected:
         XCloseDisplay(display);
     }
 
-    // Answers "The order has changed. Save the changes?" as `answer` says.
+    // Answers "The order has changed. Save the changes?" as `answer` says (a
+    // save that fails then says "FAILED").
     void answer(Answer answer)
     {
         const std::string question = text("SAVECHANGES");
@@ -196,6 +197,10 @@ protected:
             // A new customer's name: the customer is added too.
             if (inTheEditor())
                 clickAlertButton(text("SAVENEWCUSTOMER"), 1);
+            if (answer == Answer::SaveFails) {
+                ASSERT_TRUE(desk->waitFor([&] { return alertSaying(text("FAILED")) != nullptr; }));
+                appDriver->advance(0.5);
+            }
             break;
         case Answer::DontSave:
             clickAlertButton(question, 0);
@@ -245,6 +250,19 @@ protected:
         EXPECT_TRUE(db->executeUpdate("drop trigger if exists disk_full"));
     }
 
+    // After the answer: signed out or closed (`wentOn`) as the answer says,
+    // else still with the order; stored only when saved.
+    void expectOutcome(const Case& c, bool wentOn)
+    {
+        EXPECT_EQ(wentOn, c.goesOn);
+        if (!c.goesOn)
+            expectStillWithTheOrder();
+        if (c.stored)
+            expectStoredAsTyped();
+        else
+            EXPECT_TRUE(storedOrders().empty());
+    }
+
     std::shared_ptr<QuoteOrderViewController> editor;
     std::unique_ptr<Desk> desk;
 };
@@ -257,17 +275,7 @@ TEST_P(UnsavedOrderDesktopTest, SigningOutAsksAboutTheOrderFirst)
     answer(c.answer);
     if (HasFatalFailure())
         return;
-    if (c.answer == Answer::SaveFails) {
-        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(text("FAILED")) != nullptr; }));
-        appDriver->advance(0.5);
-    }
-    EXPECT_EQ(app->rootIsWelcomeScreen(), c.goesOn);
-    if (!c.goesOn)
-        expectStillWithTheOrder();
-    if (c.stored)
-        expectStoredAsTyped();
-    else
-        EXPECT_TRUE(storedOrders().empty());
+    expectOutcome(c, app->rootIsWelcomeScreen());
 }
 
 TEST_P(UnsavedOrderDesktopTest, ClosingTheWindowAsksAboutTheOrderFirst)
@@ -285,17 +293,7 @@ TEST_P(UnsavedOrderDesktopTest, ClosingTheWindowAsksAboutTheOrderFirst)
     answer(c.answer);
     if (HasFatalFailure())
         return;
-    if (c.answer == Answer::SaveFails) {
-        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(text("FAILED")) != nullptr; }));
-        appDriver->advance(0.5);
-    }
-    EXPECT_EQ(UIApplication::sharedApplication()->hasTerminated(), c.goesOn);
-    if (!c.goesOn)
-        expectStillWithTheOrder();
-    if (c.stored)
-        expectStoredAsTyped();
-    else
-        EXPECT_TRUE(storedOrders().empty());
+    expectOutcome(c, UIApplication::sharedApplication()->hasTerminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UnsavedOrderDesktopTest,
