@@ -44,25 +44,6 @@ std::string lowercase(std::string text)
     return text;
 }
 
-// The accepted connection from this client port: the HTTP library does not
-// hand it to the handlers, so it is looked up among the process's descriptors.
-// -1 when it is not found.
-int connectionFrom(int serverPort, int clientPort)
-{
-    for (int fd = 3; fd < 4096; ++fd) {
-        sockaddr_in local {};
-        sockaddr_in peer {};
-        socklen_t localSize = sizeof local;
-        socklen_t peerSize = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 || local.sin_family != AF_INET
-            || ntohs(local.sin_port) != serverPort)
-            continue;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0 && ntohs(peer.sin_port) == clientPort)
-            return fd;
-    }
-    return -1;
-}
-
 // Whether the client has closed its end. The socket's state is asked, not
 // read: the HTTP library opens and closes its sockets out of the thread
 // checker's sight, and a read from here would leave the checker a use of the
@@ -567,7 +548,7 @@ bool FakeCompanyServer::stall(double seconds, int clientPort)
 {
     // The stall lasts its time whatever the client does; it counts as held
     // only while the client still waits for it.
-    const int fd = connectionFrom(m_httpPort, clientPort);
+    const int fd = loopbackConnectionFrom(m_httpPort, clientPort);
     bool held = true;
     ++m_heldRequests;
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -23,6 +23,22 @@ int connectToLoopback(int port)
     return fd;
 }
 
+int loopbackConnectionFrom(int serverPort, int clientPort)
+{
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in local {};
+        sockaddr_in peer {};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == serverPort
+            && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0
+            && ntohs(peer.sin_port) == clientPort)
+            return fd;
+    }
+    return -1;
+}
+
 LoopbackListener::LoopbackListener(Handler handler, Family family, int port)
     : m_handler(std::move(handler))
 {

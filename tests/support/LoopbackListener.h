@@ -71,3 +71,8 @@ private:
 
 // A client's connection to 127.0.0.1:`port`; -1 when it is refused.
 int connectToLoopback(int port);
+
+// The server's end, in this process, of the loopback connection from
+// `clientPort` to `serverPort` (a server that does not say which descriptor
+// it took, such as the HTTP library's); -1 when there is none.
+int loopbackConnectionFrom(int serverPort, int clientPort);

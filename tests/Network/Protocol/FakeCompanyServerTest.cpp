@@ -149,24 +149,6 @@ TEST(FakeCompanyServer, FilesWithRangesAndCompression)
 
 namespace {
 
-// The server's end of the connection from `clientPort`: the server does not
-// say which descriptor it took, so it is looked up among the process's own.
-int serverEndOf(int serverPort, int clientPort)
-{
-    for (int fd = 3; fd < 4096; ++fd) {
-        sockaddr_in local {};
-        sockaddr_in peer {};
-        socklen_t localSize = sizeof local;
-        socklen_t peerSize = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 && local.sin_family == AF_INET
-            && ntohs(local.sin_port) == serverPort
-            && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0
-            && ntohs(peer.sin_port) == clientPort)
-            return fd;
-    }
-    return -1;
-}
-
 struct ClosedConnection {
     const char* name;
     bool tls;
@@ -218,7 +200,7 @@ TEST_P(FakeCompanyServerConnections, ADescriptorItClosedIsTheNextOwnersAlone)
     ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&address), &length), 0);
     int serverEnd = -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((serverEnd = serverEndOf(server.port(), ntohs(address.sin_port))) < 0
+    while ((serverEnd = loopbackConnectionFrom(server.port(), ntohs(address.sin_port))) < 0
         && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_GE(serverEnd, 0);
