@@ -81,6 +81,8 @@ struct CorvelleCertificateCheck {
     std::string url;
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags problems = static_cast<GTlsCertificateFlags>(0);
+    // The server took the look's connection, whatever it showed after.
+    bool connected = false;
     // Once the certificate's allowance has arrived: the load is made again
     // (else it is reported not made).
     bool loadAgain = true;
@@ -96,6 +98,9 @@ namespace {
 // Shared by every page: the engine's cache lives where the application says.
 WebKitWebContext* sharedContext = nullptr;
 CorvelleServerTrust serverTrust = nullptr;
+// Seconds a server is given to show its certificate to a look (see
+// lookAtCertificate()); CORVELLE_WEB_CERTIFICATE_TIMEOUT sets another.
+guint lookTimeout = 30;
 
 // A held navigation goes ahead, or is dropped.
 void releaseDecision(CorvelleCertificateCheck* check, bool go)
@@ -181,6 +186,7 @@ private:
 // What takes the place of a refused document.
 constexpr const char* kBlank = "about:blank";
 constexpr const char* kNotTrusted = "The server's certificate is not trusted";
+constexpr const char* kNoCertificate = "The server showed no certificate to be checked";
 
 bool isSecure(const char* url) { return url && g_ascii_strncasecmp(url, "https:", 6) == 0; }
 
@@ -666,6 +672,9 @@ gboolean certificateSeen(GTlsConnection*, GTlsCertificate* certificate, GTlsCert
 
 void checkEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection, gpointer data)
 {
+    // Straight to the server (no proxy): the connection is up to the server itself.
+    if (event == G_SOCKET_CLIENT_CONNECTED)
+        static_cast<CorvelleCertificateCheck*>(data)->connected = true;
     if (!G_IS_TLS_CONNECTION(connection))
         return;
     if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING)
@@ -681,12 +690,17 @@ void checkEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, G
 
 // The server of a held navigation has shown its certificate, or could not be
 // reached: the navigation goes unless our check refuses what it showed. One
-// that showed nothing (a server that is down, or one the engine reaches
-// through a proxy) is left to the engine, and the document it brings is
-// judged when it comes (documentCommitted()).
+// that could not be reached at all (a server that is down, or one the engine
+// reaches through a proxy) is left to the engine, and the document it brings
+// is judged when it comes (documentCommitted()). One that took the connection
+// and showed no certificate (silent until the time-out, closed, no TLS) is
+// refused: the engine's own connection may be shown what the look was not,
+// and the request (its cookies, a form's body) would go before any judgement.
 void navigationJudged(CorvelleWebPage* page, CorvelleCertificateCheck* check)
 {
-    if (!check->certificate || trustedAsTheHTTPEngineTrusts(check->certificate, check->url.c_str())) {
+    const bool trusted
+        = check->certificate ? trustedAsTheHTTPEngineTrusts(check->certificate, check->url.c_str()) : !check->connected;
+    if (trusted) {
         releaseDecision(check, true);
         return;
     }
@@ -701,7 +715,8 @@ void navigationJudged(CorvelleWebPage* page, CorvelleCertificateCheck* check)
     if (check->refusal == RefusedAsALoad)
         tellStarted(page);
     if (entered.live())
-        reportFailure(page, check->url.c_str(), CorvelleWebLoadFailureUntrustedServer, kNotTrusted);
+        reportFailure(page, check->url.c_str(), CorvelleWebLoadFailureUntrustedServer,
+            check->certificate ? kNotTrusted : kNoCertificate);
 }
 
 void certificateChecked(GObject* source, GAsyncResult* result, gpointer data)
@@ -745,7 +760,7 @@ void lookAtCertificate(CorvelleCertificateCheck* check)
     // process to the session bus.
     g_socket_client_set_enable_proxy(client, FALSE);
     // A server that stalls the handshake ends the load, not holds it.
-    g_socket_client_set_timeout(client, 30);
+    g_socket_client_set_timeout(client, lookTimeout);
     g_signal_connect(client, "event", G_CALLBACK(checkEvent), check);
     g_socket_client_connect_to_uri_async(
         client, check->url.c_str(), 443, check->cancellable, certificateChecked, check);
@@ -811,6 +826,11 @@ gboolean damaged(GtkWidget*, GdkEvent*, gpointer data)
 int start(const char* cacheFolder, CorvelleServerTrust trust, char* error, size_t errorSize)
 {
     serverTrust = trust;
+    if (const char* seconds = g_getenv("CORVELLE_WEB_CERTIFICATE_TIMEOUT")) {
+        const guint64 given = g_ascii_strtoull(seconds, nullptr, 10);
+        if (given > 0 && given <= G_MAXUINT)
+            lookTimeout = static_cast<guint>(given);
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         std::string reason = display && *display ? std::string("The web engine cannot open the display ") + display

@@ -3,6 +3,8 @@
 #include "support/CertificateMaker.h"
 #include "support/HttpTestServer.h"
 #include "support/IPv6Front.h"
+#include "support/LoopbackListener.h"
+#include "support/SocketRelay.h"
 #include "support/TemporaryHome.h"
 #include "support/TlsTestServer.h"
 #include "support/VirtualDisplay.h"
@@ -358,6 +360,7 @@ TEST_F(WebViewEngineTest, LoadsThatCannotBeServedFailAndKeepThePage)
 {
     HttpTestServer gone;
     std::string refused = gone.url("/page");
+    const std::string refusedSecure = "https://127.0.0.1:" + std::to_string(gone.port()) + "/page";
     gone.stop();
     server.route("/dropped", [](const HttpTestRequest&, HttpTestConnection& c) { c.close(); });
     server.route("/garbage", [](const HttpTestRequest&, HttpTestConnection& c) {
@@ -378,6 +381,8 @@ TEST_F(WebViewEngineTest, LoadsThatCannotBeServedFailAndKeepThePage)
         long code;
     } cases[] = {
         { "nobody listens", refused, -1004 },
+        // No connection at all is the engine's to tell, not a refused certificate.
+        { "nobody listens at a secure address", refusedSecure, -1004 },
         { "the connection drops", server.url("/dropped"), -1004 },
         { "the answer is not HTTP", server.url("/garbage"), -1011 },
         { "a certificate that signs itself", selfSigned.url("/secure"), -1202 },
@@ -692,6 +697,75 @@ const char* nameOf(Shade shade)
     }
 }
 
+// Whether a TLS client's first flight names application protocols it would
+// speak, as the engine's own connections do and a look at a certificate does not.
+bool offersProtocols(const std::string& hello)
+{
+    auto byte = [&](size_t i) -> size_t { return i < hello.size() ? static_cast<unsigned char>(hello[i]) : 0; };
+    auto number = [&](size_t i, size_t bytes) {
+        size_t n = 0;
+        for (size_t k = 0; k < bytes; ++k)
+            n = n << 8 | byte(i + k);
+        return n;
+    };
+    // The record's header, the handshake's, the version and the random.
+    size_t at = 5 + 4 + 2 + 32;
+    // The session, the ciphers and the compressions, each after its length.
+    for (size_t lengthBytes : { size_t(1), size_t(2), size_t(1) })
+        at += lengthBytes + number(at, lengthBytes);
+    const size_t end = std::min(hello.size(), at + 2 + number(at, 2));
+    constexpr size_t kApplicationProtocols = 16;
+    for (at += 2; at + 4 <= end; at += 4 + number(at + 2, 2))
+        if (number(at, 2) == kApplicationProtocols)
+            return true;
+    return false;
+}
+
+// The server of the page's address: to a client that names no application
+// protocols (the page's look at its certificate) it says nothing after the
+// client's first flight, or closes at once; every other client is handed,
+// first flight and all, to the TLS server on `behind`.
+class SilentToTheLook {
+public:
+    enum class Silence { None, Stalls, Closes };
+
+    SilentToTheLook(int behind, Silence silence)
+        : m_listener([this, behind, silence](int fd, int) { serve(fd, behind, silence); })
+    {
+    }
+    std::string url(const std::string& path) const
+    {
+        return "https://127.0.0.1:" + std::to_string(m_listener.port()) + path;
+    }
+
+private:
+    void serve(int fd, int behind, Silence silence)
+    {
+        // The first record: its header, then as long as the header says.
+        std::string hello;
+        char buffer[4096];
+        while (hello.size() < 5 || hello.size() < 5 + (size_t(uint8_t(hello[3])) << 8 | uint8_t(hello[4]))) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            hello.append(buffer, size_t(got));
+        }
+        if (!offersProtocols(hello)) {
+            // Never answered, until the client gives up.
+            while (silence == Silence::Stalls && ::read(fd, buffer, sizeof buffer) > 0) { }
+            return;
+        }
+        int upstream = connectToLoopback(behind);
+        if (upstream < 0 || !m_listener.track(upstream))
+            return;
+        if (sendAll(upstream, hello.data(), hello.size()))
+            relayBytes(plainRelayClient(fd), upstream);
+        m_listener.closeTracked(upstream);
+    }
+
+    LoopbackListener m_listener;
+};
+
 // The rows below, in a process whose mounts put a folder holding only a root
 // of the test's own in place of the system's roots, for the engine and the
 // HTTP engine alike. Exits 0 when all held; what each row did goes to the
@@ -712,6 +786,8 @@ const char* nameOf(Shade shade)
         _exit(1);
     }
     unsetenv("SSL_CERT_FILE");
+    // A server silent to the look is waited for this long, not the usual half a minute.
+    setenv("CORVELLE_WEB_CERTIFICATE_TIMEOUT", "5", 1);
     startVirtualDisplayInLeavingChild();
     TemporaryHome home;
 
@@ -772,18 +848,25 @@ const char* nameOf(Shade shade)
         const CertificateMaker::Made* toTheEngine = nullptr;
         // Reached through a redirection from the plain server.
         bool redirected = false;
+        // What the server does with the page's look at its certificate.
+        SilentToTheLook::Silence look = SilentToTheLook::Silence::None;
     };
+    using Silence = SilentToTheLook::Silence;
     const Row rows[] = {
         { "an RSA key of 2000 bits", &weak, false },
         { "an intermediate's RSA key of 2000 bits", &maker.make({ "Server", local }, &maker.make(rsa(2000, true))),
             false },
         { "for a client's use only", &maker.make(clientUse), false },
         { "a redirection to an RSA key of 2000 bits", &weak, false, nullptr, true },
+        // Nothing goes to a server that took the look's connection and showed it no certificate.
+        { "silent to the look, an RSA key of 2000 bits after", &weak, false, nullptr, false, Silence::Stalls },
+        { "closing on the look, an RSA key of 2000 bits after", &weak, false, nullptr, false, Silence::Closes },
         { "a sound certificate to a look, a 2000-bit key to the engine", &sound, false, &weak },
         { "an RSA key of 2048 bits", &sound, true },
     };
     size_t taken = 0;
     std::vector<std::unique_ptr<TlsTestServer>> companies;
+    std::vector<std::unique_ptr<SilentToTheLook>> fronts;
     for (const Row& row : rows) {
         TlsTestServer::Options options;
         options.ownCertificate = row.served->certificate;
@@ -796,10 +879,14 @@ const char* nameOf(Shade shade)
         }
         // Kept to the end, for the way back to the page the last row shows.
         companies.push_back(std::make_unique<TlsTestServer>(plain.port(), options));
-        const std::string url = companies.back()->url("/secure");
+        std::string url = companies.back()->url("/secure");
         // The HTTP engine's verdict, where it sees what the engine sees.
         std::string refusal = "not asked";
         const bool http = row.toTheEngine ? row.trusted : theHTTPEngineTakes(url, refusal);
+        if (row.look != Silence::None) {
+            fronts.push_back(std::make_unique<SilentToTheLook>(companies.back()->port(), row.look));
+            url = fronts.back()->url("/secure");
+        }
         const bool ended = load(row.redirected ? first.url("/onwards?" + url) : url);
         const std::vector<std::string> expected = row.trusted ? std::vector<std::string> { "start", "finish" }
                                                               : std::vector<std::string> { "start", "fail -1202" };
