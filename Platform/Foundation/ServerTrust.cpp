@@ -1,18 +1,24 @@
 #include "Platform/Foundation/ServerTrust.h"
 
+#include "Platform/Foundation/NSLog.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +38,7 @@ struct Roots {
 std::mutex rootsLock;
 std::string rootsFile;  // under rootsLock
 std::shared_ptr<Roots> currentRoots;  // under rootsLock
+std::string lastProblemLogged;  // under rootsLock
 
 std::string environment(const char* name)
 {
@@ -39,12 +46,113 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-// A file's bytes: a file of roots rewritten in place, however soon and to
-// whatever size, is read again. "" for one that cannot be read.
-std::string contentsOf(const std::string& path)
+// A file of roots, opened to look at its status and, when that changed, to
+// read it. Only a regular file is read, from the very descriptor whose status
+// was looked at, and the open never waits: a named pipe with no writer, or a
+// folder (a common slip for the folder of roots), is a file that cannot be
+// read, not a judgement held up or a reader that throws.
+class RootsFile {
+public:
+    explicit RootsFile(std::string path)
+        : m_path(std::move(path))
+        , m_fd(::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (m_fd < 0 || ::fstat(m_fd, &m_status) != 0)
+            m_error = errno;
+    }
+    ~RootsFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RootsFile(const RootsFile&) = delete;
+    RootsFile& operator=(const RootsFile&) = delete;
+
+    bool isMissing() const { return m_error == ENOENT; }
+
+    // Why the file cannot be read, naming it; "" when it can.
+    std::string problem() const
+    {
+        if (m_error == ENOENT)
+            return named("does not exist");
+        if (m_error)
+            return named("cannot be opened: " + std::generic_category().message(m_error));
+        if (S_ISDIR(m_status.st_mode))
+            return named("is a folder");
+        if (!S_ISREG(m_status.st_mode))
+            return named("is not a regular file");
+        return "";
+    }
+
+    // What tells one version of the file from the next without reading it:
+    // the device and inode (another file put in its place), the size, and the
+    // modification time to the nanosecond (a rewrite in place, even of the
+    // same size within the same second).
+    std::string stamp() const
+    {
+        return std::to_string(m_status.st_dev) + ":" + std::to_string(m_status.st_ino) + ":"
+            + std::to_string(m_status.st_size) + ":" + std::to_string(m_status.st_mtim.tv_sec) + "."
+            + std::to_string(m_status.st_mtim.tv_nsec);
+    }
+
+    // The whole file into `bytes`; false, with the reason in `problem`, when
+    // it cannot be read.
+    bool read(std::string& bytes, std::string& problem) const
+    {
+        if (m_status.st_size > std::numeric_limits<int>::max()) {
+            problem = named("is too large to be a file of certificates");
+            return false;
+        }
+        bytes.clear();
+        bytes.reserve(static_cast<size_t>(m_status.st_size));
+        char buffer[64 * 1024];
+        for (;;) {
+            ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                problem = named("cannot be read: " + std::generic_category().message(errno));
+                return false;
+            }
+            if (n == 0)
+                return true;
+            if (bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(std::numeric_limits<int>::max())) {
+                problem = named("is too large to be a file of certificates");
+                return false;
+            }
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    std::string named(const std::string& why) const { return "The trusted roots file " + m_path + " " + why; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    struct stat m_status { };
+    int m_error = 0;
+};
+
+// Adds the certificates and revocation lists of a PEM text to `store`, as the
+// library's own file loading does; how many there were, -1 for a text that
+// cannot be read.
+int addPEM(X509_STORE* store, const std::string& text)
 {
-    std::ifstream file(path, std::ios::binary);
-    return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), BIO_free);
+    STACK_OF(X509_INFO)* items = bio ? PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr) : nullptr;
+    if (!items)
+        return -1;
+    int added = 0;
+    for (int i = 0; i < sk_X509_INFO_num(items); ++i) {
+        X509_INFO* item = sk_X509_INFO_value(items, i);
+        if (item->x509 && X509_STORE_add_cert(store, item->x509) == 1)
+            ++added;
+        if (item->crl && X509_STORE_add_crl(store, item->crl) == 1)
+            ++added;
+    }
+    sk_X509_INFO_pop_free(items, X509_INFO_free);
+    return added;
 }
 
 // What tells one version of a folder of roots from the next (a root added or
@@ -59,48 +167,85 @@ std::string folderStamp(const std::string& path)
         + std::to_string(status.st_ctim.tv_sec) + "." + std::to_string(status.st_ctim.tv_nsec);
 }
 
-// The roots named and the version of each of their files and folders.
-std::string rootsKey(const std::string& file)
+struct LoadedRoots {
+    std::shared_ptr<Roots> roots;
+    std::string problem;  // why there are none
+};
+
+// Loading the roots is the costly part of a judgement, so the store is kept
+// until the roots named, or their files' status, change. Under rootsLock.
+LoadedRoots loadRoots()
 {
-    if (!file.empty())
-        return "file\n" + file + "\n" + contentsOf(file);
-    // The system's roots, which SSL_CERT_FILE and SSL_CERT_DIR move elsewhere.
-    std::string systemFile = environment(X509_get_default_cert_file_env());
-    if (systemFile.empty())
-        systemFile = X509_get_default_cert_file();
-    std::string folders = environment(X509_get_default_cert_dir_env());
-    if (folders.empty())
-        folders = X509_get_default_cert_dir();
-    std::string key = "system\n" + folders;
+    // The system's roots are its file and folders of roots, which
+    // SSL_CERT_FILE and SSL_CERT_DIR move elsewhere.
+    const bool systemRoots = rootsFile.empty();
+    std::string path = rootsFile;
+    bool pathNamed = !systemRoots;
+    if (systemRoots) {
+        path = environment(X509_get_default_cert_file_env());
+        pathNamed = !path.empty();
+        if (path.empty())
+            path = X509_get_default_cert_file();
+    }
+    std::string folders;
+    if (systemRoots) {
+        folders = environment(X509_get_default_cert_dir_env());
+        if (folders.empty())
+            folders = X509_get_default_cert_dir();
+    }
+    RootsFile file(path);
+    // The system's own file may be left out: its folders serve alone then.
+    const bool absent = !pathNamed && file.isMissing();
+    if (std::string problem = file.problem(); !absent && !problem.empty())
+        return { nullptr, problem };
+
+    std::string key = systemRoots ? "system\n" + folders : "file";
     size_t start = 0;
-    while (start <= folders.size()) {
+    while (systemRoots && start <= folders.size()) {
         size_t end = std::min(folders.find(':', start), folders.size());
         key += "\n" + folderStamp(folders.substr(start, end - start));
         start = end + 1;
     }
-    return key + "\n" + systemFile + "\n" + contentsOf(systemFile);
-}
-
-// Loading the roots is the costly part of a judgement, so the store is kept
-// until the roots named, or their files, change; null when they cannot be read.
-std::shared_ptr<Roots> trustedRoots()
-{
-    std::lock_guard guard(rootsLock);
-    std::string key = rootsKey(rootsFile);
+    key += "\n" + path + "\n" + (absent ? "" : file.stamp());
     if (currentRoots && currentRoots->key == key)
-        return currentRoots;
+        return { currentRoots, "" };
+
+    std::string text;
+    std::string problem;
+    if (!absent && !file.read(text, problem))
+        return { nullptr, problem };
     auto roots = std::make_shared<Roots>();
     roots->key = key;
     roots->store = X509_STORE_new();
-    bool loaded = roots->store
-        && (rootsFile.empty() ? X509_STORE_set_default_paths(roots->store)
-                              : X509_STORE_load_file(roots->store, rootsFile.c_str()))
-            == 1;
+    if (!roots->store)
+        return { nullptr, "The trusted certificates could not be read" };
+    int added = absent ? 0 : addPEM(roots->store, text);
+    // As the library's default paths do, less its own reading of the file: a
+    // system file without certificates leaves the folders to serve, a file
+    // named here must hold some.
+    X509_LOOKUP* lookup = systemRoots ? X509_STORE_add_lookup(roots->store, X509_LOOKUP_hash_dir()) : nullptr;
+    if (lookup)
+        X509_LOOKUP_add_dir(lookup, folders.c_str(), X509_FILETYPE_PEM);
     ERR_clear_error();
-    if (!loaded)
-        return nullptr;
+    if (!systemRoots && added <= 0)
+        return { nullptr, file.named("holds no certificate that can be read") };
     currentRoots = roots;
-    return roots;
+    return { roots, "" };
+}
+
+// The roots to judge by; null, with the reason, when they cannot be read. A
+// reason is logged when it first stands, not at every judgement.
+LoadedRoots trustedRoots()
+{
+    std::lock_guard guard(rootsLock);
+    LoadedRoots loaded = loadRoots();
+    if (loaded.roots)
+        lastProblemLogged.clear();
+    else if (loaded.problem != lastProblemLogged) {
+        NSLog("Secure connections are refused: %@", loaded.problem);
+        lastProblemLogged = loaded.problem;
+    }
+    return loaded;
 }
 
 int relaxedWhereAllowed(int preverified, X509_STORE_CTX* context)
@@ -175,9 +320,10 @@ ServerTrustVerdict evaluate(
 {
     if (!certificate)
         return refusal(X509_V_ERR_UNSPECIFIED, "The server presented no certificate");
-    auto roots = trustedRoots();
-    if (!roots)
-        return refusal(X509_V_ERR_UNSPECIFIED, "The trusted certificates could not be read");
+    LoadedRoots loaded = trustedRoots();
+    if (!loaded.roots)
+        return refusal(X509_V_ERR_UNSPECIFIED, loaded.problem);
+    const auto& roots = loaded.roots;
     std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), X509_STORE_CTX_free);
     if (!context || X509_STORE_CTX_init(context.get(), roots->store, certificate, presented) != 1) {
         ERR_clear_error();

@@ -4,11 +4,12 @@
 // connections and the web pages both ask it, so that a server one of them
 // refuses the other refuses too: the chain must lead to a trusted root (the
 // system's store, or the file SSL_CERT_FILE names, or the file set here, each
-// read again when it changes), every certificate must be in date and of a key
-// strong enough (an RSA key of 2048 bits at least), the server's own must be
-// for a server's use (uses it names must include a server's authentication)
-// and must name the host: in an alternative name, whole-label wildcards only,
-// or in the common name when it has no alternative name at all.
+// read again when its status changes), every certificate must be in date and
+// of a key strong enough (an RSA key of 2048 bits at least), the server's own
+// must be for a server's use (uses it names must include a server's
+// authentication) and must name the host: in an alternative name,
+// whole-label wildcards only, or in the common name when it has no
+// alternative name at all.
 
 #include "Platform/Foundation/Value.h"
 
@@ -44,7 +45,9 @@ ServerTrustVerdict evaluate(
     x509_st* certificate, stack_st_X509* presented, const std::string& host, const ServerTrustPolicy& policy = {});
 
 // Roots used instead of the system's store (a PEM file), for a company that
-// runs its own authority; empty for the system's store again.
+// runs its own authority; empty for the system's store again. A roots file
+// that is not there, or not a regular file, or cannot be read, refuses every
+// server, with a reason that names it (logged once, not at each judgement).
 void setTrustedRootsFile(std::string path);
 
 // Kinds of verification error, for callers that name them.

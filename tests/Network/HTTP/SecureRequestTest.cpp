@@ -5,11 +5,17 @@
 #include "TlsTestServer.h"
 #include "TunnelProxy.h"
 #include "Network/HTTP/HTTPRequest.h"
+#include "Platform/Foundation/NSLog.h"
+#include "Platform/Foundation/ServerTrust.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Requests to https servers: what the certificate checks and the client
@@ -88,6 +94,83 @@ TEST(SecureRequest, CertificateProblemsFailWithTheSSLTextUnlessValidationIsOff)
     EXPECT_EQ(run(trusted).endings, std::vector<std::string> { "finished" });
     EXPECT_EQ(trusted->responseStatusCode(), 200);
     EXPECT_EQ(bodyOf(*trusted), "the catalogue");
+}
+
+// A roots file that is not a regular file (a folder, a common slip for the
+// folder of roots; a named pipe no one writes to) or is not there refuses the
+// connection, whether the application names it or SSL_CERT_FILE does: the
+// refusal names the file and why, the log says so once, not at each request,
+// and nothing aborts or waits.
+TEST(SecureRequest, ARootsFileThatCannotBeReadRefusesTheConnectionNamingIt)
+{
+    TemporaryHome home;
+    const std::string folder = home.scratch() + "/roots";
+    const std::string pipe = home.scratch() + "/roots.pipe";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string missing = home.scratch() + "/roots.pem";
+    HttpTestServer plain;
+    plain.route("/x", [](auto&, auto& c) { c.respond(200, "the catalogue"); });
+    TlsTestServer server(plain.port());
+    std::mutex logLock;
+    std::vector<std::string> log;
+    struct Restore {
+        ~Restore()
+        {
+            NSLogSetCapture(nullptr);
+            ServerTrust::setTrustedRootsFile({});
+            ::unsetenv("SSL_CERT_FILE");
+        }
+    } restore;
+    NSLogSetCapture([&](const std::string& line) {
+        std::lock_guard guard(logLock);
+        log.push_back(line);
+    });
+    struct Case {
+        const char* name;
+        const std::string& path;
+        bool inEnvironment;  // named by SSL_CERT_FILE, else by the application
+        const char* why;
+    };
+    const Case cases[] = {
+        { "a folder", folder, false, "is a folder" },
+        { "a named pipe", pipe, false, "is not a regular file" },
+        { "nothing there", missing, false, "does not exist" },
+        { "a folder in SSL_CERT_FILE", folder, true, "is a folder" },
+        { "a named pipe in SSL_CERT_FILE", pipe, true, "is not a regular file" },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.inEnvironment)
+            ::setenv("SSL_CERT_FILE", k.path.c_str(), 1);
+        else
+            ServerTrust::setTrustedRootsFile(k.path);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto request = get(server.url("/x"));
+            EXPECT_EQ(run(request).endings, std::vector<std::string> { "failed" });
+            ASSERT_TRUE(request->error());
+            EXPECT_EQ(request->error()->localizedDescription, sslText);
+            ASSERT_TRUE(request->error()->underlyingError);
+            EXPECT_NE(request->error()->underlyingError->localizedDescription.find(
+                          "The trusted roots file " + k.path + " " + k.why),
+                std::string::npos)
+                << request->error()->underlyingError->localizedDescription;
+        }
+        std::lock_guard guard(logLock);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                      [&](const std::string& line) { return line.find(k.path + " " + k.why) != std::string::npos; }),
+            1)
+            << testing::PrintToString(log);
+        log.clear();
+        ServerTrust::setTrustedRootsFile({});
+        ::unsetenv("SSL_CERT_FILE");
+    }
+    EXPECT_TRUE(plain.requests().empty());
+
+    TrustTestAuthority trust;
+    auto request = get(server.url("/x"));
+    EXPECT_EQ(run(request).endings, std::vector<std::string> { "finished" });
+    EXPECT_EQ(bodyOf(*request), "the catalogue");
 }
 
 TEST(SecureRequest, ClientIdentityGoesWithTheRequestAndItsCopies)

@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <openssl/pem.h>
 #include <openssl/x509_vfy.h>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,6 +26,34 @@ public:
     ~TrustedRootsFile() { ServerTrust::setTrustedRootsFile({}); }
     TrustedRootsFile(const TrustedRootsFile&) = delete;
     TrustedRootsFile& operator=(const TrustedRootsFile&) = delete;
+};
+
+// An environment variable set, or unset for nullptr, while it lives.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const char* value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvironmentVariable()
+    {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
 };
 
 std::string errorName(int error) { return error ? X509_verify_cert_error_string(error) : "trusted"; }
@@ -154,4 +191,89 @@ TEST(ServerTrust, TheRootsFileIsReadAgainWhenItChanges)
     EXPECT_TRUE(ServerTrust::evaluate(presented, "www.example.com").trusted());
     rewrite(other.rootFile());
     EXPECT_FALSE(ServerTrust::evaluate(presented, "www.example.com").trusted());
+}
+
+// Whether the roots changed is told from the file's status alone (its device,
+// inode, size and modification time to the nanosecond), so that a judgement
+// does not read the whole file: a rewrite of the same size within the same
+// second is seen by its nanoseconds, another file put in its place by its
+// inode, and a file whose status is put back as it was is not read again.
+TEST(ServerTrust, TheRootsFileIsReadAgainOnlyWhenItsStatusChanges)
+{
+    CertificateMaker maker;
+    CertificateMaker other;
+    auto contentsOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // The two roots padded to one size: text after a certificate is not read.
+    std::string trusting = contentsOf(maker.rootFile());
+    std::string distrusting = contentsOf(other.rootFile());
+    trusting.resize(std::max(trusting.size(), distrusting.size()), '\n');
+    distrusting.resize(trusting.size(), '\n');
+    const std::string file = maker.rootFile() + ".in-use";
+    constexpr time_t second = 1700000000;
+    auto write = [](const std::string& path, const std::string& text, long nanoseconds) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        const timespec times[2] = { { second, nanoseconds }, { second, nanoseconds } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    write(file, distrusting, 100);
+    TrustedRootsFile roots(file);
+    auto presented = maker.make({ "Server", "DNS:www.example.com" }).presented();
+    auto trusted = [&] { return ServerTrust::evaluate(presented, "www.example.com").trusted(); };
+    EXPECT_FALSE(trusted());
+
+    write(file, trusting, 200);
+    EXPECT_TRUE(trusted()) << "rewritten in place, the nanoseconds alone differing";
+
+    write(file, distrusting, 200);
+    EXPECT_TRUE(trusted()) << "rewritten with its status put back: the roots read before still judge";
+    write(file, distrusting, 300);
+    EXPECT_FALSE(trusted()) << "the same bytes, touched";
+
+    const std::string replacement = file + ".new";
+    write(replacement, trusting, 300);
+    ASSERT_EQ(std::rename(replacement.c_str(), file.c_str()), 0);
+    EXPECT_TRUE(trusted()) << "another file, of the same size and time, put in its place";
+}
+
+// Without a file set here the system's roots judge, the file and folders of
+// them that SSL_CERT_FILE and SSL_CERT_DIR name when they are set: a folder's
+// roots are found by the hash of their subject.
+TEST(ServerTrust, TheSystemsRootsAreWhereTheEnvironmentSays)
+{
+    CertificateMaker maker;
+    auto presented = maker.make({ "Server", "DNS:www.example.com" }).presented();
+    const std::string empty = maker.rootFile() + ".empty";
+    const std::string folder = maker.rootFile() + ".folder";
+    ASSERT_TRUE(std::filesystem::create_directory(empty));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    FILE* rootFile = std::fopen(maker.rootFile().c_str(), "r");
+    ASSERT_TRUE(rootFile);
+    X509* root = PEM_read_X509(rootFile, nullptr, nullptr, nullptr);
+    std::fclose(rootFile);
+    ASSERT_TRUE(root);
+    char hashed[16];
+    std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(root));
+    X509_free(root);
+    std::filesystem::copy_file(maker.rootFile(), folder + "/" + hashed);
+    struct Case {
+        const char* name;
+        const char* file;  // nullptr: the system's own
+        std::string folder;
+        bool trusted;
+    };
+    const Case cases[] = {
+        { "the root in the file SSL_CERT_FILE names", maker.rootFile().c_str(), empty, true },
+        { "the root in the folder SSL_CERT_DIR names", nullptr, folder, true },
+        { "the system's own file, and a folder without the root", nullptr, empty, false },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EnvironmentVariable file("SSL_CERT_FILE", k.file);
+        EnvironmentVariable folders("SSL_CERT_DIR", k.folder.c_str());
+        ServerTrustVerdict verdict = ServerTrust::evaluate(presented, "www.example.com");
+        EXPECT_EQ(verdict.trusted(), k.trusted) << verdict.reason;
+    }
 }
