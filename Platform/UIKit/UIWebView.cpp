@@ -281,6 +281,8 @@ public:
         if (m_finishedBeforePicture && !m_owner->m_loading)
             m_owner->m_pictureAfterFinish = true;
         m_finishedBeforePicture = false;
+        if (m_owner->m_pictureObserver)
+            m_owner->m_pictureObserver(picture);
     }
 
 private:

@@ -27,6 +27,7 @@
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/WebEnginePage.h"
 
+#include <functional>
 #include <optional>
 
 class NSError;
@@ -85,6 +86,11 @@ public:
     bool showsWebPage() const { return m_showsWebPage; }
     CGImageRef webPagePicture() const;
     bool webPagePictureIsCurrent() const { return m_pictureAfterFinish; }
+    // Called with each picture of the web page the view is given to draw, as it comes.
+    void setWebPagePictureObserver(std::function<void(const CGImageRef&)> observer)
+    {
+        m_pictureObserver = std::move(observer);
+    }
 
 private:
     class Zooming;
@@ -118,6 +124,7 @@ private:
     std::shared_ptr<PageView> m_pageView;
     bool m_showsWebPage = false;
     bool m_pictureAfterFinish = false;
+    std::function<void(const CGImageRef&)> m_pictureObserver;
     // A navigation this view started and its delegate already allowed: the
     // engine asks again, and is answered without asking twice.
     std::optional<std::string> m_ownNavigation;

@@ -683,6 +683,16 @@ bool systemRootsVouchFor(const CertificateMaker::Made& made)
     return vouched;
 }
 
+// Whether any pixel of `picture`, on a grid of four, is of `shade`.
+bool showsAnywhere(const CGImageRef& picture, Shade shade)
+{
+    for (size_t y = 0; y < picture->height(); y += 4)
+        for (size_t x = 0; x < picture->width(); x += 4)
+            if (shadeOf(picture->pixelAt(x, y)) == shade)
+                return true;
+    return false;
+}
+
 const char* nameOf(Shade shade)
 {
     switch (shade) {
@@ -822,6 +832,13 @@ private:
     auto recorder = std::make_shared<Recorder>();
     auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 400, 300));
     web->setDelegate(recorder);
+    // Every picture the view is given to draw: none of a refused row's may
+    // show the secure page, not for a moment before an empty page replaces it.
+    size_t securePictures = 0;
+    web->setWebPagePictureObserver([&](const CGImageRef& picture) {
+        if (picture && showsAnywhere(picture, Shade::Yellow))
+            ++securePictures;
+    });
     auto load = [&](const std::string& url) {
         recorder->calls.clear();
         web->loadRequest(url);
@@ -850,6 +867,9 @@ private:
         bool redirected = false;
         // What the server does with the page's look at its certificate.
         SilentToTheLook::Silence look = SilentToTheLook::Silence::None;
+        // Times the address is loaded: the moment between a refused
+        // document's arrival and the empty page is not pictured every time.
+        int loads = 1;
     };
     using Silence = SilentToTheLook::Silence;
     const Row rows[] = {
@@ -861,7 +881,8 @@ private:
         // Nothing goes to a server that took the look's connection and showed it no certificate.
         { "silent to the look, an RSA key of 2000 bits after", &weak, false, nullptr, false, Silence::Stalls },
         { "closing on the look, an RSA key of 2000 bits after", &weak, false, nullptr, false, Silence::Closes },
-        { "a sound certificate to a look, a 2000-bit key to the engine", &sound, false, &weak },
+        { "a sound certificate to a look, a 2000-bit key to the engine", &sound, false, &weak, false, Silence::None,
+            5 },
         { "an RSA key of 2048 bits", &sound, true },
     };
     size_t taken = 0;
@@ -887,19 +908,29 @@ private:
             fronts.push_back(std::make_unique<SilentToTheLook>(companies.back()->port(), row.look));
             url = fronts.back()->url("/secure");
         }
-        const bool ended = load(row.redirected ? first.url("/onwards?" + url) : url);
         const std::vector<std::string> expected = row.trusted ? std::vector<std::string> { "start", "finish" }
                                                               : std::vector<std::string> { "start", "fail -1202" };
         // A page refused at its server's first answer keeps what it showed;
         // one refused once the engine had it shows an empty page in its place.
         const Shade shown = row.trusted ? Shade::Yellow : row.toTheEngine ? Shade::White : Shade::Red;
-        const bool drawn = pumpMainRunLoopUntil([&] { return shade() == shown; }, 30);
-        taken += row.trusted ? 2 : row.toTheEngine ? 1 : 0;
+        securePictures = 0;
+        bool ended = true;
+        bool endsRight = true;
+        bool drawn = true;
+        for (int n = 0; n < row.loads; ++n) {
+            ended = load(row.redirected ? first.url("/onwards?" + url) : url) && ended;
+            endsRight = recorder->calls == expected && endsRight;
+            drawn = pumpMainRunLoopUntil([&] { return shade() == shown; }, 30) && drawn;
+        }
+        taken += row.trusted ? 2 : row.toTheEngine ? size_t(row.loads) : 0;
         const size_t requests = plain.requestsFor("/secure").size();
-        const bool right = http == row.trusted && ended && recorder->calls == expected && drawn && requests == taken;
-        std::fprintf(stderr, "%s: the HTTP engine %s (%s); the page %s; it shows %s; %zu requests, %zu expected%s\n",
+        const bool pictured = row.trusted ? securePictures > 0 : securePictures == 0;
+        const bool right = http == row.trusted && ended && endsRight && drawn && requests == taken && pictured;
+        std::fprintf(stderr,
+            "%s: the HTTP engine %s (%s); the page %s; it shows %s; %zu pictures of the secure page; %zu requests, "
+            "%zu expected%s\n",
             row.name, http ? "takes it" : "refuses it", refusal.c_str(),
-            recorder->calls == expected ? "ends as it should" : "does not end as it should", nameOf(shade()), requests,
+            endsRight ? "ends as it should" : "does not end as it should", nameOf(shade()), securePictures, requests,
             taken, right ? "" : " - WRONG");
         held = held && right;
     }
