@@ -1,10 +1,14 @@
+#include "ClockFixture.h"
 #include "Platform/Foundation/NSLog.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -174,6 +178,9 @@ TEST_F(LogFile, AFileThatCannotBeMovedAsideKeepsEveryLineAndIsMovedOnceItCanBe)
 // a file nobody can reach any more.
 TEST_F(LogFile, AFileRemovedWhileLoggingIsBegunAgainAtItsPath)
 {
+    // The path is looked at every so often: past that interval the next line
+    // notices (the lines within it are another test's).
+    ScopedManualClock clock;
     const std::string file = folder + "/app.log";
     ASSERT_TRUE(NSLogOpenFile(folder, "app.log", 1 << 20));
     NSLog("before the removal");
@@ -188,6 +195,7 @@ TEST_F(LogFile, AFileRemovedWhileLoggingIsBegunAgainAtItsPath)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.remove();
+        clock->advance(kNSLogSecondsBetweenLooks);
         for (int i = 0; i < 950; ++i)
             NSLog("line %03d after", i);
         auto found = lines(file);
@@ -209,6 +217,7 @@ TEST_F(LogFile, AFileRemovedWhileLoggingIsBegunAgainAtItsPath)
 // terminal meanwhile, and once the place is free a new file tells how many.
 TEST_F(LogFile, AFolderOrLinkInTheFilesPlaceLosesNoLineAndIsNeverMovedAside)
 {
+    ScopedManualClock clock;
     const size_t bound = 2000;
     const std::string file = folder + "/app.log";
     const std::string target = root + "/target.txt";
@@ -243,6 +252,7 @@ TEST_F(LogFile, AFolderOrLinkInTheFilesPlaceLosesNoLineAndIsNeverMovedAside)
         fs::remove(file);
         fs::remove(file + ".1");
         c.put();
+        clock->advance(kNSLogSecondsBetweenLooks);
         // Past the bound many times over: nothing is moved aside.
         testing::internal::CaptureStderr();
         for (int i = 0; i < 200; ++i)
@@ -305,5 +315,216 @@ TEST_F(LogFile, LinesFromManyThreadsStayWholeAcrossMovesAside)
             EXPECT_TRUE(line.find("] thread ") != std::string::npos && line.size() > 4
                 && line.compare(line.size() - 4, 4, " end") == 0)
                 << name << ": " << line;
+    }
+}
+
+namespace {
+
+// Runs `work`, which must not wait on the named pipe at `pipe`. Should it
+// wait all the same, a reader opened on the pipe lets it through, so that
+// the test fails rather than hangs.
+bool finishesWithoutAReader(const std::function<void()>& work, const std::string& pipe)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread worker([&] {
+        work();
+        done.set_value();
+    });
+    const bool inTime = finished.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const int reader = inTime ? -1 : open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    worker.join();
+    if (reader >= 0) {
+        NSLogCloseFile();
+        close(reader);
+    }
+    return inTime;
+}
+
+}  // namespace
+
+// Only a regular file of the user's with no other name is the log's. What
+// else may be at its path is never written, narrowed nor waited on: a name
+// whose removal loses nothing is taken for a new file; anything else is
+// left as it is and the lines go to the terminal. Both when the log is
+// opened and when it finds the thing there at a later look.
+TEST_F(LogFile, AnEntryThatIsNotTheLogsOwnIsNeverWrittenNorWaitedOn)
+{
+    ScopedManualClock clock;
+    const std::string other = root + "/other.txt";
+    const std::string elsewhere = root + "/elsewhere";
+    const auto put = [](const std::string& path, unsigned bits) {
+        std::ofstream(path) << "not the log's\n";
+        chmod(path.c_str(), bits);
+    };
+    const auto kept = [](const std::string& path, unsigned bits) {
+        EXPECT_EQ(read(path), "not the log's\n") << path;
+        EXPECT_EQ(mode(path), bits) << path;
+    };
+    struct Case {
+        const char* what;
+        // Puts the thing in place of the file at `path` (in `logs`).
+        std::function<void(const std::string& logs, const std::string& path)> put;
+        // Checks that what was put there is as it was.
+        std::function<void(const std::string& path)> untouched;
+        // The name is taken for a new file; otherwise the log cannot be there.
+        bool newFile;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        { "a named pipe", [](const std::string&, const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+            [](const std::string&) {}, true, "a named pipe was there" },
+        { "a second name of another file",
+            [&](const std::string&, const std::string& path) {
+                put(other, 0644);
+                ASSERT_EQ(link(other.c_str(), path.c_str()), 0);
+            },
+            [&](const std::string&) { kept(other, 0644); }, true, "it is also another file's name" },
+        { "a link in the folder's place",
+            [&](const std::string& logs, const std::string&) {
+                fs::create_directories(elsewhere);
+                chmod(elsewhere.c_str(), 0755);
+                put(elsewhere + "/app.log", 0644);
+                fs::remove_all(logs);
+                fs::create_directory_symlink(elsewhere, logs);
+            },
+            [&](const std::string&) {
+                kept(elsewhere + "/app.log", 0644);
+                EXPECT_EQ(mode(elsewhere), 0755u);
+            },
+            false, "" },
+    };
+    // Another user's file can only be made by the superuser.
+    if (geteuid() == 0) {
+        cases.push_back({ "another user's file",
+            [&](const std::string&, const std::string& path) {
+                put(path, 0666);
+                ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+            },
+            [&](const std::string& path) {
+                kept(path, 0666);
+                struct stat info { };
+                EXPECT_EQ(stat(path.c_str(), &info), 0);
+                EXPECT_EQ(info.st_uid, 65534u);
+            },
+            false, "" });
+    }
+
+    int made = 0;
+    for (const auto& c : cases) {
+        for (const bool atOpen : { true, false }) {
+            SCOPED_TRACE(std::string(c.what) + (atOpen ? ", when the log opens" : ", found by a later look"));
+            fs::remove_all(other);
+            fs::remove_all(elsewhere);
+            const std::string logs = root + "/home" + std::to_string(made++) + "/Logs";
+            const std::string file = logs + "/app.log";
+            fs::create_directories(logs);
+            std::string error;
+            bool opened = false;
+            testing::internal::CaptureStderr();
+            const bool finished = finishesWithoutAReader(
+                [&] {
+                    if (atOpen) {
+                        c.put(logs, file);
+                        opened = NSLogOpenFile(logs, "app.log", 1 << 20, &error);
+                    } else {
+                        opened = NSLogOpenFile(logs, "app.log", 1 << 20, &error);
+                        NSLog("before");
+                        fs::remove(file);
+                        c.put(logs, file);
+                        clock->advance(kNSLogSecondsBetweenLooks);
+                    }
+                    NSLog("after");
+                    NSLog("and on");
+                },
+                file);
+            const std::string terminal = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(finished) << "the log waited on the pipe";
+            c.untouched(file);
+            if (c.newFile) {
+                EXPECT_TRUE(opened) << error;
+                ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+                EXPECT_EQ(fs::hard_link_count(file), 1u);
+                EXPECT_EQ(mode(file), 0600u);
+                auto found = lines(file);
+                ASSERT_EQ(found.size(), 3u) << terminal;
+                EXPECT_NE(found[0].find("the log file " + file), std::string::npos) << found[0];
+                EXPECT_NE(found[0].find(std::string("(") + c.why + ")"), std::string::npos) << found[0];
+                EXPECT_NE(found[1].find("] after"), std::string::npos) << found[1];
+                EXPECT_NE(found[2].find("] and on"), std::string::npos) << found[2];
+            } else {
+                if (atOpen) {
+                    EXPECT_FALSE(opened);
+                    EXPECT_NE(error.find(logs), std::string::npos) << error;
+                    EXPECT_EQ(NSLogFilePath(), "");
+                } else {
+                    EXPECT_TRUE(opened) << error;
+                    const std::string told = "the log cannot be written to " + logs;
+                    const size_t at = terminal.find(told);
+                    ASSERT_NE(at, std::string::npos) << terminal;
+                    EXPECT_EQ(terminal.find("cannot be written", at + told.size()), std::string::npos) << "said once";
+                }
+                EXPECT_NE(terminal.find("] after\n"), std::string::npos) << terminal;
+                EXPECT_NE(terminal.find("] and on\n"), std::string::npos) << terminal;
+            }
+            NSLogCloseFile();
+        }
+    }
+}
+
+// Another file of the user's renamed onto the log's path is the log's from
+// then on: the log notices it at its next look (after so many lines, or the
+// first line after so long) and goes on in it, keeping what it held; the
+// lines before that look go to the file the rename replaced.
+TEST_F(LogFile, AFileRenamedOntoThePathIsNoticedAtTheNextLookAndKept)
+{
+    ScopedManualClock clock;
+    const std::string file = folder + "/app.log";
+    const std::string other = root + "/other.log";
+    const struct {
+        const char* what;
+        double wait;
+        size_t unnoticed;
+    } cases[] = {
+        // The line before the rename is the first of those between looks.
+        { "lines written at once", 0, kNSLogLinesBetweenLooks - 1 },
+        { "the first line a while later", kNSLogSecondsBetweenLooks, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(NSLogOpenFile(folder, "app.log", 1 << 20));
+        NSLog("before");
+        // The file the rename replaces is read through a descriptor of its own.
+        const int replaced = open(file.c_str(), O_RDONLY);
+        ASSERT_GE(replaced, 0);
+        std::ofstream(other) << "kept line\n";
+        fs::rename(other, file);
+        clock->advance(c.wait);
+        const size_t total = kNSLogLinesBetweenLooks + 10;
+        for (size_t i = 0; i < total; ++i)
+            NSLog("line %03d", static_cast<int>(i));
+
+        std::string old;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(replaced, buffer, sizeof buffer)) > 0;)
+            old.append(buffer, static_cast<size_t>(n));
+        close(replaced);
+        for (size_t i = 0; i < total; ++i) {
+            const bool there = old.find(stringWithFormat("] line %03d\n", static_cast<int>(i))) != std::string::npos;
+            EXPECT_EQ(there, i < c.unnoticed) << "line " << i;
+        }
+        auto found = lines(file);
+        ASSERT_EQ(found.size(), 2 + total - c.unnoticed);
+        EXPECT_EQ(found[0], "kept line");
+        EXPECT_NE(found[1].find("the log file " + file + " was removed or replaced: it goes on in the file now there"),
+            std::string::npos)
+            << found[1];
+        for (size_t i = c.unnoticed; i < total; ++i)
+            EXPECT_NE(found[2 + i - c.unnoticed].find(stringWithFormat("] line %03d", static_cast<int>(i))),
+                std::string::npos)
+                << found[2 + i - c.unnoticed];
+        EXPECT_EQ(mode(file), 0600u);
+        NSLogCloseFile();
+        fs::remove(file);
     }
 }
