@@ -234,17 +234,24 @@ LoadedRoots loadRoots()
 }
 
 // The roots to judge by; null, with the reason, when they cannot be read. A
-// reason is logged when it first stands, not at every judgement.
+// reason is logged when it first stands, not at every judgement, and after
+// the lock is let go: the log takes locks of its own.
 LoadedRoots trustedRoots()
 {
-    std::lock_guard guard(rootsLock);
-    LoadedRoots loaded = loadRoots();
-    if (loaded.roots)
-        lastProblemLogged.clear();
-    else if (loaded.problem != lastProblemLogged) {
-        NSLog("Secure connections are refused: %@", loaded.problem);
-        lastProblemLogged = loaded.problem;
+    LoadedRoots loaded;
+    bool tells = false;
+    {
+        std::lock_guard guard(rootsLock);
+        loaded = loadRoots();
+        if (loaded.roots)
+            lastProblemLogged.clear();
+        else if (loaded.problem != lastProblemLogged) {
+            lastProblemLogged = loaded.problem;
+            tells = true;
+        }
     }
+    if (tells)
+        NSLog("Secure connections are refused: %@", loaded.problem);
     return loaded;
 }
 

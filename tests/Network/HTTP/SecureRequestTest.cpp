@@ -156,12 +156,15 @@ TEST(SecureRequest, ARootsFileThatCannotBeReadRefusesTheConnectionNamingIt)
                 std::string::npos)
                 << request->error()->underlyingError->localizedDescription;
         }
-        std::lock_guard guard(logLock);
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                      [&](const std::string& line) { return line.find(k.path + " " + k.why) != std::string::npos; }),
-            1)
-            << testing::PrintToString(log);
-        log.clear();
+        {
+            std::lock_guard guard(logLock);
+            EXPECT_EQ(
+                std::count_if(log.begin(), log.end(),
+                    [&](const std::string& line) { return line.find(k.path + " " + k.why) != std::string::npos; }),
+                1)
+                << testing::PrintToString(log);
+            log.clear();
+        }
         ServerTrust::setTrustedRootsFile({});
         ::unsetenv("SSL_CERT_FILE");
     }
