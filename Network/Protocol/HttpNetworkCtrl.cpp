@@ -185,7 +185,10 @@ int HttpNetworkCtrl::SendHttpRequest(const std::shared_ptr<RequestInfoBase>& inf
                 escaped += ch == '?' ? std::string("%3F") : ch == '#' ? std::string("%23") : std::string(1, ch);
             text = escaped;
         }
-        NSLog("the img url is %@", text.value_or(std::string()));
+        // A sync fetches files by the thousand: their addresses would crowd
+        // everything else out of the default log, where the sync's phases
+        // say how many they fetched instead.
+        NSLogVerbose("the img url is %@", text.value_or(std::string()));
         auto url = text ? CFURL::URLWithString(*text) : std::nullopt;
         if (!url) {
             refuseDownload(download, tag);

@@ -26,6 +26,7 @@
 
 #include <functional>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -190,6 +191,10 @@ private:
     void endImagePhase();
     // Clears a kind's list once all of it is in and goes on to the next kind.
     void imagesDownloaded(ClientFiles::FileType imageType);
+    // A file of the kind's batch has its last answer (fetched, or failed
+    // again when tried once more): the log says how many the kind fetched
+    // once its whole batch has.
+    void fileSettled(ClientFiles::FileType imageType, bool fetched);
     // Makes the product pictures' thumbnails on the worker.
     void startThumbnails();
     float* progressFor(ClientFiles::FileType imageType);
@@ -201,6 +206,14 @@ private:
     std::vector<std::string> m_downloadRemotingPImgListIcon;
     std::vector<std::string> m_downloadRemotingPImgListLibimg;
     std::vector<std::string> m_retryImageArry;
+    // Per kind of picture in this run: the files asked for, and those whose
+    // last answer came, fetched or not.
+    struct FetchCount {
+        size_t asked = 0;
+        size_t fetched = 0;
+        size_t settled = 0;
+    };
+    std::map<ClientFiles::FileType, FetchCount> m_fetchCounts;
     int m_productImgCount = 0;
     int m_iconImgCount = 0;
     int m_libImgCount = 0;

@@ -83,7 +83,9 @@ void SyncModel::startDownloadProductImage(ClientFiles::FileType imageType)
     auto* list = listFor(imageType);
     if (!list)
         return;
+    m_fetchCounts[imageType] = FetchCount { list->size(), 0, 0 };
     if (list->empty()) {
+        fileSettled(imageType, false);
         downloadimageFinished(imageType);
         if (imageType == kProductImages)
             startDownloadProductImage(kIcons);
@@ -147,20 +149,51 @@ void SyncModel::downloadimageFinished(ClientFiles::FileType imageType)
 
 void SyncModel::downloadFileRespond(const std::shared_ptr<NetBaseRst>& reply)
 {
-    if (isSuccess(*reply))
-        return;
     auto download = std::dynamic_pointer_cast<DownloadRst>(reply);
-    downloadimageFaildImageType(download ? download->fileName : std::nullopt, download ? download->type : m_imageType);
+    const ClientFiles::FileType imageType = download ? download->type : m_imageType;
+    if (isSuccess(*reply)) {
+        fileSettled(imageType, true);
+        return;
+    }
+    downloadimageFaildImageType(download ? download->fileName : std::nullopt, imageType);
 }
 
 void SyncModel::downloadimageFaildImageType(const std::optional<std::string>& fileName, ClientFiles::FileType imageType)
 {
     std::string name = fileName.value_or(std::string());
-    if (std::find(m_retryImageArry.begin(), m_retryImageArry.end(), name) != m_retryImageArry.end())
+    // Tried once more already: the file is given up.
+    if (std::find(m_retryImageArry.begin(), m_retryImageArry.end(), name) != m_retryImageArry.end()) {
+        fileSettled(imageType, false);
         return;
+    }
     m_retryImageArry.push_back(name);
     NSLog("the the file %@ can't be down!", name);
+    // Without a name there is nothing to ask for again.
+    if (!fileName) {
+        fileSettled(imageType, false);
+        return;
+    }
     retryDownloadImageImageType(fileName, imageType);
+}
+
+void SyncModel::fileSettled(ClientFiles::FileType imageType, bool fetched)
+{
+    auto counted = m_fetchCounts.find(imageType);
+    if (counted == m_fetchCounts.end())
+        return;
+    FetchCount& count = counted->second;
+    if (fetched)
+        ++count.fetched;
+    if (count.asked > 0 && ++count.settled < count.asked)
+        return;
+    // The default log holds this line for the kind, and the verbose one each
+    // file's address too.
+    const char* kind = imageType == kProductImages ? "product pictures"
+        : imageType == kIcons                      ? "icons"
+                                                   : "library covers";
+    NSLog("the sync fetched %d of the %d missing %s", static_cast<int>(count.fetched), static_cast<int>(count.asked),
+        kind);
+    m_fetchCounts.erase(counted);
 }
 
 void SyncModel::retryDownloadImageImageType(const std::optional<std::string>& fileName, ClientFiles::FileType imageType)

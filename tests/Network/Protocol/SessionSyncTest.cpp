@@ -9,6 +9,7 @@
 #include "Network/Protocol/NetworkModel.h"
 #include "Platform/Foundation/NSDate.h"
 #include "Platform/Foundation/NSFileManager.h"
+#include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "support/ClockFixture.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,6 +332,53 @@ TEST_F(SessionRoad, AChangedPictureIsFetchedAgainAndAPictureThatIsThereIsNot)
     EXPECT_FALSE(std::filesystem::is_symlink(thumb));
     EXPECT_FALSE(readAll("acme/ProductImages/chair_t.png").empty());
     EXPECT_EQ(readAll("acme/LibraryImages/catalogue.png"), "KEPT");
+}
+
+// A sync fetches files by the thousand: the default log says per kind how
+// many it fetched, and only the verbose one holds each file's address.
+TEST_F(SessionRoad, TheDefaultLogCountsEachKindsFetchedFilesAndTheVerboseOneNamesThem)
+{
+    ScopedManualClock clock;
+    ASSERT_TRUE(signIn());
+    const std::vector<std::string> pictures { "acme/LibraryImages/catalogue.png", "acme/ProductImages/chair.png",
+        "acme/ProductImages/chair_t.png" };
+    for (const bool verbose : { false, true }) {
+        SCOPED_TRACE(verbose ? "verbose" : "default");
+        // Missing again, so each run fetches them all.
+        for (const auto& picture : pictures)
+            std::filesystem::remove(documents(picture));
+        std::mutex lock;
+        std::vector<std::string> logged;
+        NSLogSetVerbose(verbose);
+        NSLogSetCapture([&](const std::string& line) {
+            std::lock_guard guard(lock);
+            logged.push_back(line);
+        });
+        const bool synchronised = synchronise();
+        NSLogSetCapture(nullptr);
+        NSLogSetVerbose(false);
+        ASSERT_TRUE(synchronised);
+        ASSERT_TRUE(exists(pictures[0]));
+
+        for (const char* counted : { "the sync fetched 2 of the 2 missing product pictures",
+                 "the sync fetched 0 of the 0 missing icons", "the sync fetched 1 of the 1 missing library covers" })
+            EXPECT_EQ(std::count(logged.begin(), logged.end(), counted), 1) << counted;
+        std::vector<std::string> named;
+        const std::string address = "the img url is ";
+        for (const auto& line : logged) {
+            if (line.rfind(address, 0) == 0)
+                named.push_back(line.substr(address.size()));
+        }
+        if (!verbose) {
+            EXPECT_TRUE(named.empty()) << named.front();
+            continue;
+        }
+        // Each address ends in its file's name.
+        for (auto& name : named)
+            name = name.substr(name.rfind('/') + 1);
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, (std::vector<std::string> { "catalogue.png", "chair.png", "chair_t.png" }));
+    }
 }
 
 TEST_F(SessionRoad, InterruptedSynchronisationKeepsWhatWasStoredAndRunsAgain)
