@@ -767,7 +767,7 @@ public:
     // its number finds another order that shares it.
     SaveResult updateOrderIDWithCmsOrderID(int localOrderId, int serverOrderId);
     // The answer to an upload: the orders it sent (by number, or by local id
-    // for orders stored without one) marked sent, and renumbered to the server's ids.
+    // while each is still as sent) marked sent, and renumbered to the server's ids.
     SaveResult storeUploadAnswer(const std::vector<std::string>& sentNumbers,
         const std::vector<std::pair<std::string, int>>& serverIds,
         const std::vector<QuoteOrderModel::SentOrder>& sentById = {})

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <climits>
 #include <iterator>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -752,7 +753,7 @@ SaveResult QuoteOrderModel::setQuoteOrdersToUploaded(int orderId)
     std::vector<SentOrder> orders;
     while (rs->next()) {
         orders.push_back({ rs->intForColumn("order_id"), rs->stringForColumn("order_number").value_or(""),
-            rs->stringForColumn("cdate").value_or("") });
+            rs->stringForColumn("cdate").value_or(""), std::nullopt });
     }
     rs->close();
     return storeUploadAnswer({}, {}, orders);
@@ -797,7 +798,20 @@ SaveResult QuoteOrderModel::storeUploadAnswer(const std::vector<std::string>& se
                     "UPDATE corvelle_quote_order SET uploaded = 1 where order_number = ?", number))
                 return false;
         }
+        // The numbers of the orders sent with their content, each with the
+        // order marked under it (0: none, it changed since it was sent).
+        std::map<std::string, int> markedByNumber;
         for (const auto& sent : sentById) {
+            if (sent.content) {
+                const bool same = stillAsSent(sent.id, *sent.content);
+                if (same
+                    && !connection.executeUpdate(
+                        "UPDATE corvelle_quote_order SET uploaded = 1 where order_id = ?", sent.id))
+                    return false;
+                if (!sent.number.empty() && (same || !markedByNumber.contains(sent.number)))
+                    markedByNumber[sent.number] = same ? sent.id : 0;
+                continue;
+            }
             // Texts are sent empty rather than absent, so an absent one is
             // matched as empty.
             if (!connection.executeUpdate("UPDATE corvelle_quote_order SET uploaded = 1 where order_id = ? AND "
@@ -806,12 +820,26 @@ SaveResult QuoteOrderModel::storeUploadAnswer(const std::vector<std::string>& se
                 return false;
         }
         for (const auto& [number, serverId] : serverIds) {
-            const int localId = getLocalOrderIdWithOrderNumber(number);
+            const auto marked = markedByNumber.find(number);
+            const int localId
+                = marked != markedByNumber.end() ? marked->second : getLocalOrderIdWithOrderNumber(number);
             if (localId != 0 && localId != serverId && !updateOrderIdWithCmsOrderID(localId, serverId))
                 return false;
         }
         return true;
     }));
+}
+
+bool QuoteOrderModel::stillAsSent(int orderId, const Value& sent)
+{
+    // Read as the upload reads it: any change the salesperson saved (a line,
+    // a quantity, the customer, the signature) or a new order that took the
+    // id makes it read otherwise.
+    if (orderId == 0)
+        return false;
+    const Value now = fetchUnsubmittedQuoteOrdersDic(orderId);
+    const Value* orders = now.find("order");
+    return orders && orders->isArray() && orders->arrayValue().size() == 1 && orders->arrayValue()[0] == sent;
 }
 
 int QuoteOrderModel::getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber)

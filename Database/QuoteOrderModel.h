@@ -27,6 +27,11 @@ public:
         int id = 0;
         std::string number;
         std::string cdate;
+        // The order with its lines as the request carried them: an order
+        // saved again with a change while the answer was on its way holds
+        // what the company never got. Absent, the number and creation time
+        // stand for it.
+        std::optional<Value> content;
     };
 
     bool updateVersion() override;
@@ -78,8 +83,10 @@ public:
     // order number sent is marked uploaded, and each (number, server id) pair
     // moves that order with its lines to the server's id; the orders in
     // `sentById` are marked uploaded by their ids while they are still as
-    // sent (same number and creation time). Nothing to save when the answer
-    // names nothing.
+    // sent (the same order and lines, or without them the same number and
+    // creation time). A pair whose number one of those carried moves only the
+    // order marked under it: one changed since stays unsent under its own id.
+    // Nothing to save when the answer names nothing.
     SaveResult storeUploadAnswer(const std::vector<std::string>& sentNumbers,
         const std::vector<std::pair<std::string, int>>& serverIds, const std::vector<SentOrder>& sentById = {});
     int getLocalOrderIdWithOrderNumber(const std::optional<std::string>& orderNumber);
@@ -105,6 +112,8 @@ public:
     int numberOfAllSubmittedlOrder();
 
 private:
+    // Whether the unsent order with that id reads, lines and all, as `sent`.
+    bool stillAsSent(int orderId, const Value& sent);
     enum class HistoryRow { Stored, Refused, Failed };
     HistoryRow storeHistoryOrder(const Value& order);
     HistoryRow storeHistoryLine(const Value& item);

@@ -389,14 +389,17 @@ void QuoteOrderStore::requestUploadQuoteOrder(int orderId)
     const Value unsent = data->fetchUnsubmittedQuoteOrdersDic(orderId);
     if (const Value* orders = unsent.find("order")) {
         for (const Value& order : orders->arrayValue()) {
+            const Value* id = order.find("order_id");
+            if (!id)
+                continue;
             const Value* number = order.find("order_number");
-            if (number && number->isString() && !number->stringValue().empty()) {
-                sent.numbers.push_back(number->stringValue());
-            } else if (const Value* id = order.find("order_id")) {
-                const Value* cdate = order.find("cdate");
-                sent.unnumbered.push_back(
-                    { id->intValue(), std::string(), cdate && cdate->isString() ? cdate->stringValue() : "" });
-            }
+            const Value* cdate = order.find("cdate");
+            QuoteOrderModel::SentOrder carried { id->intValue(),
+                number && number->isString() ? number->stringValue() : std::string(),
+                cdate && cdate->isString() ? cdate->stringValue() : std::string(), order };
+            if (!carried.number.empty())
+                sent.numbers.push_back(carried.number);
+            sent.orders.push_back(std::move(carried));
         }
     }
     auto request = std::make_shared<RequestUploadQuoteOrder>();
@@ -528,9 +531,7 @@ void QuoteOrderStore::uploadQuoteOrdersFinished(const UploadQuoteOrderRst& reply
         }
         // Orders the device could not mark stay unsent, and the salesperson
         // is told so rather than that they went.
-        if (DataAccessManager::sharedDataModel()
-                ->storeUploadAnswer(sent.numbers, serverIds, sent.unnumbered)
-                .failed()) {
+        if (DataAccessManager::sharedDataModel()->storeUploadAnswer({}, serverIds, sent.orders).failed()) {
             NSLog("storing the upload's answer failed");
             status = kNotStored;
             message = text("FAILED");

@@ -132,11 +132,11 @@ private:
     void reloginFinished(const NetBaseRst& reply);
 
     // What each upload request carried, by request tag, so that a reply marks
-    // exactly what its own request sent: orders by their numbers, and by their
-    // ids (while still as sent) the orders an older store keeps without a number.
+    // exactly what its own request sent: each order by its id, and only while
+    // it is still as sent; the numbers are those a reply may name.
     struct SentOrders {
         std::vector<std::string> numbers;
-        std::vector<QuoteOrderModel::SentOrder> unnumbered;
+        std::vector<QuoteOrderModel::SentOrder> orders;
     };
     std::map<int, SentOrders> m_pendingUploads;
 

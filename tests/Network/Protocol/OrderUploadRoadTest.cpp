@@ -9,8 +9,11 @@
 #include "Classes/OrderStore/QuoteOrderStoreDelegate.h"
 #include "Database/DataAccessManager.h"
 #include "Database/SQLiteLayer/SQLDatabase.h"
+#include "JSON/QDJsonParser.h"
 #include "Platform/Foundation/Clock.h"
 #include "support/ClockFixture.h"
+
+#include <functional>
 
 namespace {
 
@@ -31,18 +34,49 @@ protected:
         SessionRoad::TearDown();
     }
 
-    // An order made on the device, not yet sent, with one line.
-    int storedOrder(const std::string& number, const std::string& customer)
+    // An order made on the device, not yet sent, with one line (or more).
+    int storedOrder(const std::string& number, const std::string& customer, int lineCount = 1)
     {
         auto order = std::make_shared<QuoteOrderEntity>();
         order->number = number;
         order->customerName = customer;
-        auto line = std::make_shared<QuoteOrderItemEntity>();
-        line->price = 10;
-        line->finalPrice = 8;
-        line->quantity = 2;
-        order->items = { line };
+        for (int i = 0; i < lineCount; ++i) {
+            auto line = std::make_shared<QuoteOrderItemEntity>();
+            line->price = 10;
+            line->finalPrice = 8;
+            line->quantity = 2;
+            order->items.push_back(line);
+        }
         return DataAccessManager::sharedDataModel()->saveQuoteOrder(order);
+    }
+
+    // The stored order with that id as the order list reads it, to open it again.
+    std::shared_ptr<QuoteOrderEntity> listed(int orderId)
+    {
+        for (const auto& order : store->fetchQuoteOrdersCondition(0, std::nullopt)) {
+            if (order->serial == orderId)
+                return order;
+        }
+        return nullptr;
+    }
+
+    // The orders the last upload carried, each as "number:customer:skus".
+    std::vector<std::string> lastUpload()
+    {
+        const auto uploads = server.receivedFor(FakeCompanyServer::kUpload);
+        if (uploads.empty())
+            return {};
+        const auto data = QDJsonParser().objectWithString(uploads.back().parameters["syncData"].stringValue());
+        std::vector<std::string> orders;
+        for (const Value& order : data ? (*data)["order"].arrayValue() : ValueArray()) {
+            std::string skus;
+            const ValueArray& items = order["order_item"]["order_items"].arrayValue();
+            for (size_t i = 0; i < items.size(); ++i)
+                skus += (i == 0 ? "" : ",") + items[i]["order_item_sku"].stringValue();
+            orders.push_back(
+                order["order_number"].stringValue() + ":" + order["customer_name"].stringValue() + ":" + skus);
+        }
+        return orders;
     }
 
     std::string row(const std::string& number)
@@ -479,6 +513,94 @@ TEST_F(OrderUploadRoad, AnUploadsAnswerTouchesOnlyTheOrdersItsRequestCarried)
     EXPECT_EQ(row("sales1_2"), std::to_string(other) + ":Cy:0");
     EXPECT_EQ(lines(other), 1);
     EXPECT_EQ(lines(4242), 0);
+}
+
+// An answer that comes after the order sent was saved again marks it sent only
+// while it still reads as its request carried it. An order given a line
+// meanwhile, or a new order saved under the number of the one sent, deleted
+// meanwhile, keeps its own id and stays unsent, and the next submit sends it
+// as it is now.
+TEST_F(OrderUploadRoad, AnAnswerMarksSentOnlyAnOrderUnchangedSinceItsRequest)
+{
+    ScopedManualClock clock;
+    auto product = [] {
+        auto p = std::make_shared<corvelle_product_Entity>();
+        p->product_id = 7;
+        p->product_sku = "00007";
+        p->count = 1;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        const char* number;
+        // What the salesperson does while the answer is on its way; the id of
+        // the order then stored under the number.
+        std::function<int(int sent)> meanwhile;
+        // The order under the number when the answer has come: sent, or as
+        // the next submit carries it.
+        bool sent;
+        const char* carried;
+        const char* customer;
+        int lines;
+    };
+    const Case cases[] = {
+        { "opened and saved as it was", "sales1_1",
+            [&](int sent) {
+                store->curQuoteOrder = listed(sent);
+                EXPECT_TRUE(store->saveCurrentQuoteOrder());
+                return sent;
+            },
+            true, "", "Ann", 1 },
+        { "a line added and saved", "sales1_2",
+            [&](int sent) {
+                store->curQuoteOrder = listed(sent);
+                EXPECT_TRUE(store->addToOrder(product()));
+                EXPECT_TRUE(store->saveCurrentQuoteOrder());
+                return sent;
+            },
+            false, "sales1_2:Ann:,00007", "Ann", 2 },
+        { "deleted, and a new order saved under its number", "sales1_3",
+            [&](int sent) {
+                EXPECT_TRUE(store->removeQuoteOrder(sent));
+                auto fresh = std::make_shared<QuoteOrderEntity>();
+                fresh->number = "sales1_3";
+                fresh->customerName = "Bob";
+                EXPECT_TRUE(store->replaceStoredQuoteOrder(fresh));
+                return fresh->serial;
+            },
+            false, "sales1_3:Bob:", "Bob", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sent = storedOrder(c.number, "Ann");
+        const size_t told = recorder->uploads.size();
+        const size_t answered = server.received().size();
+        store->startUploadQuoteOrder(sent);
+        // The server has taken the order and answered; the answer reaches
+        // the store only through the main run loop, after the change.
+        ASSERT_TRUE(server.waitForRequests(answered + 1, 30));
+        ASSERT_EQ(server.takenOrders().count(c.number), 1u);
+        const int serverId = server.takenOrders().at(c.number);
+        const int now = c.meanwhile(sent);
+        ASSERT_TRUE(waitForUploads(told + 1));
+        EXPECT_EQ(recorder->uploads.back(), "200");
+
+        if (c.sent) {
+            EXPECT_EQ(row(c.number), std::to_string(serverId) + ":" + c.customer + ":1");
+            EXPECT_EQ(lines(serverId), c.lines);
+            continue;
+        }
+        EXPECT_EQ(row(c.number), std::to_string(now) + ":" + c.customer + ":0");
+        EXPECT_EQ(lines(now), c.lines);
+        EXPECT_EQ(lines(serverId), 0);
+
+        store->startUploadQuoteOrder(now);
+        ASSERT_TRUE(waitForUploads(told + 2));
+        EXPECT_EQ(recorder->uploads.back(), "200");
+        EXPECT_EQ(lastUpload(), std::vector<std::string> { c.carried });
+        EXPECT_EQ(row(c.number), std::to_string(serverId) + ":" + c.customer + ":1");
+        EXPECT_EQ(lines(serverId), c.lines);
+    }
 }
 
 // Lines come back in the order they were entered, whether the order was made
