@@ -603,6 +603,28 @@ TEST_F(OrderUploadRoad, AnAnswerMarksSentOnlyAnOrderUnchangedSinceItsRequest)
     }
 }
 
+// A new order that takes the id of an unnumbered order deleted while the
+// answer was on its way may have no number either, and read as the one sent
+// but for when it was made: the answer leaves it unsent.
+TEST_F(OrderUploadRoad, AnAnswerLeavesTheUnnumberedOrderThatTookTheSentOnesId)
+{
+    ScopedManualClock clock;
+    const int sent = storedOrder("", "Ann");
+    store->startUploadQuoteOrder(sent);
+    ASSERT_TRUE(store->removeQuoteOrder(sent));
+    clock->advance(1);
+    const int fresh = storedOrder("", "Ann");
+    ASSERT_EQ(fresh, sent) << "the new order takes the freed id";
+    ASSERT_TRUE(waitForUploads(1));
+    EXPECT_EQ(recorder->uploads.back(), "200");
+    EXPECT_EQ(storedOrders(), std::vector<std::string> { std::to_string(fresh) + "::Ann:0:1" });
+
+    store->startUploadQuoteOrder(0);
+    ASSERT_TRUE(waitForUploads(2));
+    EXPECT_EQ(lastUpload(), std::vector<std::string> { ":Ann:" });
+    EXPECT_EQ(storedOrders(), std::vector<std::string> { std::to_string(fresh) + "::Ann:1:1" });
+}
+
 // Lines come back in the order they were entered, whether the order was made
 // on the device (and a line added when it was opened again), came from the
 // server's history, or was kept by an older store and upgraded since.
