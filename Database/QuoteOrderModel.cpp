@@ -15,6 +15,7 @@
 #include <climits>
 #include <iterator>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -904,6 +905,17 @@ QuoteOrderModel::HistoryRow QuoteOrderModel::storeHistoryOrder(const Value& orde
         NSLog("History order %d kept as it is on the device", *serverId);
         return HistoryRow::Refused;
     }
+    // A number and an id that name two different orders of the device leave
+    // both as they are: the copy could take the place of only one of them, and
+    // replacing both would lose the other order and its lines.
+    if (number && db->intForQuery("SELECT count(*) FROM corvelle_quote_order WHERE order_id = ?", *serverId) > 0
+        && db->intForQuery(
+               "SELECT count(*) FROM corvelle_quote_order WHERE order_number = ? AND order_id <> ?", *number, *serverId)
+            > 0) {
+        NSLog("History order %d names one stored order by its number %@ and another by its id: both kept", *serverId,
+            *number);
+        return HistoryRow::Refused;
+    }
     const int localId = number ? getLocalOrderIdWithOrderNumber(number) : 0;
     // Without a number of its own the copy keeps the one the device holds
     // under its id: the number is what the device and the server know the
@@ -962,11 +974,22 @@ SaveResult QuoteOrderModel::saveOrderHistory(const std::vector<Value>& orders, c
             storedAny = storedAny || row == HistoryRow::Stored;
             return row != HistoryRow::Failed;
         };
+        std::set<int> pageOrders;
         for (const Value& order : orders) {
-            if (!store(storeHistoryOrder(order)))
+            const HistoryRow row = storeHistoryOrder(order);
+            if (!store(row))
                 return false;
+            if (row == HistoryRow::Stored)
+                pageOrders.insert(*positiveServerId(order.find("order_id")));
         }
         for (const Value& item : items) {
+            // The lines of a copy the page did not store would join whatever
+            // order of the device holds its id, one already sent among them.
+            const std::optional<int> orderId = positiveServerId(item.isDictionary() ? item.find("order_id") : nullptr);
+            if (!orderId || !pageOrders.contains(*orderId)) {
+                NSLog("History line refused: its order is not one this page stored");
+                continue;
+            }
             if (!store(storeHistoryLine(item)))
                 return false;
         }

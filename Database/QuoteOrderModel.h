@@ -99,8 +99,9 @@ public:
     [[nodiscard]] bool updateLocalHistoryOrderFromServer(const Value& order);
     [[nodiscard]] bool updateLocalHistoryOrderItemFromServer(const Value& item);
     // One page of history in one batch: its orders, then its lines. Orders
-    // and lines history may not take are skipped, as above; a write that
-    // fails undoes the whole page.
+    // and lines history may not take are skipped, as above, and so is a line
+    // of an order the page did not store; a write that fails undoes the
+    // whole page.
     SaveResult saveOrderHistory(const std::vector<Value>& orders, const std::vector<Value>& items);
     [[nodiscard]] bool saveQuoteOrderWithDic(const Value& order);
     [[nodiscard]] bool saveQuoteOrderItemWithDic(const Value& item);

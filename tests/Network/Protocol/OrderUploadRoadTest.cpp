@@ -11,9 +11,12 @@
 #include "Database/SQLiteLayer/SQLDatabase.h"
 #include "JSON/QDJsonParser.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NSLog.h"
 #include "support/ClockFixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -623,6 +626,65 @@ TEST_F(OrderUploadRoad, AnAnswerLeavesTheUnnumberedOrderThatTookTheSentOnesId)
     ASSERT_TRUE(waitForUploads(2));
     EXPECT_EQ(lastUpload(), std::vector<std::string> { ":Ann:" });
     EXPECT_EQ(storedOrders(), std::vector<std::string> { std::to_string(fresh) + "::Ann:1:1" });
+}
+
+// A history copy the device refuses brings none of its lines, and one whose
+// number and id name two different orders of the device leaves both, and the
+// log says so: a copy carrying a sent order's id and the number of an order
+// not yet sent, or of another sent order.
+TEST_F(OrderUploadRoad, AHistoryCopyThePageDoesNotStoreLeavesTheOrdersItNamesAsTheyAre)
+{
+    ScopedManualClock clock;
+    const int first = storedOrder("sales1_1", "Ann", 2);
+    clock->advance(1);
+    storedOrder("sales1_2", "Bob");
+    store->startUploadQuoteOrder(0);
+    ASSERT_TRUE(waitForUploads(1));
+    ASSERT_EQ(recorder->uploads.back(), "200");
+    const int sentId = server.takenOrders().at("sales1_1");
+    ASSERT_NE(sentId, first);
+    storedOrder("sales1_3", "Cy");
+    const std::vector<std::string> before = storedOrders();
+    ASSERT_EQ(lines(sentId), 2);
+
+    struct Case {
+        const char* name;
+        const char* number;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "the number of an order not yet sent", "sales1_3", "kept as it is on the device" },
+        { "the number of another sent order", "sales1_2", "both kept" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = [&](const char* sku) {
+            return Value::dictionary({ { "order_id", Value(sentId) }, { "order_item_sku", Value(sku) } });
+        };
+        server.setContent(FakeCompanyServer::kOrderHistory,
+            Value::dictionary({ { "orders",
+                                    Value::array({ Value::dictionary({ { "order_id", Value(sentId) },
+                                        { "order_number", Value(c.number) }, { "customer_name", Value("Server") },
+                                        { "cdate", Value("01/02/2026 10:00:00") } }) }) },
+                { "items", Value::array({ line("A"), line("B"), line("C") }) } }));
+        std::mutex lock;
+        std::vector<std::string> logged;
+        NSLogSetCapture([&](const std::string& text) {
+            std::lock_guard hold(lock);
+            logged.push_back(text);
+        });
+        const bool fetched = fetchHistory();
+        NSLogSetCapture(nullptr);
+        ASSERT_TRUE(fetched);
+
+        EXPECT_EQ(storedOrders(), before);
+        auto sentOrder = listed(sentId);
+        ASSERT_TRUE(sentOrder);
+        EXPECT_EQ(sentOrder->items.size(), 2u);
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& text) {
+            return text.find(c.logged) != std::string::npos && text.find(std::to_string(sentId)) != std::string::npos;
+        })) << "the log says which copy was kept out";
+    }
 }
 
 // Lines come back in the order they were entered, whether the order was made
