@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,9 +327,26 @@ std::string stamp()
     return buffer;
 }
 
+// The process's id is kept: asking for it is a system call, on some machines
+// dearer than the line's own write. A forked child forgets it and asks anew.
+std::atomic<pid_t> g_processId { 0 };
+
+pid_t processId()
+{
+    pid_t id = g_processId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static const int forgetInChild
+            = pthread_atfork(nullptr, nullptr, [] { g_processId.store(0, std::memory_order_relaxed); });
+        (void)forgetInChild;
+        id = getpid();
+        g_processId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
+
 std::string lineOf(const std::string& message)
 {
-    return stamp() + " " + program_invocation_short_name + "[" + std::to_string(getpid()) + "] " + message + "\n";
+    return stamp() + " " + program_invocation_short_name + "[" + std::to_string(processId()) + "] " + message + "\n";
 }
 
 void writeAll(int fd, const std::string& text)

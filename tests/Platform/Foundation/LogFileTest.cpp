@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -527,4 +528,26 @@ TEST_F(LogFile, AFileRenamedOntoThePathIsNoticedAtTheNextLookAndKept)
         NSLogCloseFile();
         fs::remove(file);
     }
+}
+
+// Each line names the process that wrote it, a forked child's its own.
+TEST_F(LogFile, EachLineNamesItsOwnProcessAlsoInAForkedChild)
+{
+    ASSERT_TRUE(NSLogOpenFile(folder, "app.log", 1 << 20));
+    NSLog("from the parent");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        NSLog("from the child");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    NSLog("from the parent again");
+    const std::string text = read(folder + "/app.log");
+    const std::string parent = "[" + std::to_string(getpid()) + "] ";
+    EXPECT_NE(text.find(parent + "from the parent\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[" + std::to_string(child) + "] from the child\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(parent + "from the parent again\n"), std::string::npos) << text;
 }
