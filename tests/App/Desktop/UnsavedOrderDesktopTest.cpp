@@ -7,19 +7,11 @@
 // person chose, and Escape (or a touch beside the question) keeps the person
 // where they were, the order with them.
 
-#include "Desk.h"
+#include "AppDesk.h"
 
-#include "Classes/QuoteOrder/QuoteOrderFixture.h"
-
-#include "Classes/Frame/Language.h"
-#include "Classes/Frame/SettingsViewController.h"
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
-#include "Database/ConfigEntity.h"
-#include "Database/ConfigManager.h"
 #include "Platform/UIKit/UIApplication.h"
-#include "Platform/UIKit/UINavigationController.h"
-#include "Platform/UIKit/UITableView.h"
 #include "Platform/UIKit/UITextField.h"
 
 #include <X11/Xlib.h>
@@ -52,24 +44,13 @@ const Case kCases[] = {
     { "SaveThatFails", Answer::SaveFails, false, false },
 };
 
-class UnsavedOrderDesktopTest : public QuoteOrderStoreTest,
-                                public ::testing::WithParamInterface<std::tuple<Begun, Case>> {
+class UnsavedOrderDesktopTest : public AppDeskTest, public ::testing::WithParamInterface<std::tuple<Begun, Case>> {
 protected:
-    void SetUp() override
-    {
-        QuoteOrderStoreTest::SetUp();
-        REQUIRE_DISPLAY_TOOLS("xdotool");
-        auto modules = std::make_shared<ConfigEntity>();
-        modules->configType = "configuration";
-        modules->desc = "1,1,1,1,1,1,1";
-        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules }));
-    }
-
     void TearDown() override
     {
         desk.reset();
         editor.reset();
-        QuoteOrderStoreTest::TearDown();
+        AppDeskTest::TearDown();
     }
 
     bool inTheEditor() const { return std::get<Begun>(GetParam()) == Begun::InTheEditor; }
@@ -119,44 +100,6 @@ protected:
             return n;
         };
         return count(*app->window());
-    }
-
-    std::shared_ptr<UIAlertView> alertSaying(const std::string& message) const
-    {
-        auto alert = appDriver->visibleAlert();
-        return alert && alert->message() == message ? alert : nullptr;
-    }
-
-    // Clicks button `index` of the alert saying `message` once it shows.
-    void clickAlertButton(const std::string& message, long index)
-    {
-        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(message) != nullptr; })) << message;
-        appDriver->advance(0.5);
-        auto button = alertSaying(message)->buttonAtIndex(index);
-        ASSERT_TRUE(button);
-        desk->clickAt(appDriver->centerOf(button));
-        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(message) == nullptr; })) << message;
-        appDriver->advance(0.5);
-    }
-
-    // Settings, Sign Out, and "SURE" to "Are you sure you want to sign out?", by clicks.
-    void signOutFromSettings()
-    {
-        auto tabs = app->tabBarController();
-        desk->clickAt(appDriver->centerOf(tabs->settingsBtn()));
-        std::shared_ptr<SettingsViewController> settings;
-        ASSERT_TRUE(desk->waitFor([&] {
-            auto sheet = std::dynamic_pointer_cast<UINavigationController>(tabs->presentedViewController());
-            settings = sheet ? std::dynamic_pointer_cast<SettingsViewController>(sheet->topViewController()) : nullptr;
-            return settings != nullptr;
-        }));
-        appDriver->advance(1);
-        auto table = settings->tableView();
-        const long last = table->numberOfSections() - 1;
-        auto signOut = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, last));
-        ASSERT_TRUE(signOut);
-        desk->clickAt(appDriver->centerOf(signOut));
-        clickAlertButton(text("SURELOGOUT"), 1);
     }
 
     // The desktop's close of the window, as a window manager sends it, the
@@ -264,7 +207,6 @@ protected:
     }
 
     std::shared_ptr<QuoteOrderViewController> editor;
-    std::unique_ptr<Desk> desk;
 };
 
 TEST_P(UnsavedOrderDesktopTest, SigningOutAsksAboutTheOrderFirst)
