@@ -4,6 +4,7 @@
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Classes/Frame/SkinManager.h"
+#include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/DataAccessManager.h"
 
 #include "Platform/Foundation/Format.h"
@@ -140,16 +141,26 @@ void QuoteOrderPDFViewController::alertViewClickedButtonAtIndex(UIAlertView& ale
         return;
     if (buttonIndex == 0) {
         order->signature = std::nullopt;
-    } else {
-        auto data = DataAccessManager::sharedDataModel();
+    } else if (!storeSignature()) {
         // A write that fails keeps the screen and the unsaved signature, so Back asks again.
-        if (!data || !data->updateOrderSignatureWithOrderId(order->signature, order->serial)) {
-            showAlert(text("FAILED"), std::string());
-            return;
-        }
+        showAlert(text("FAILED"), std::string());
+        return;
     }
     if (auto navigation = navigationController())
         navigation->popViewControllerAnimated(true);
+}
+
+bool QuoteOrderPDFViewController::storeSignature()
+{
+    // The customer signed the order as the preview shows it. An order being
+    // written (or never stored) is stored whole with the signature in one
+    // write, so the stored row never holds a signature over other content,
+    // such as the customer it had before the edit. A stored order not in
+    // edit is as its row holds it, and takes the signature alone.
+    if (order->isInEdit || order->serial == 0)
+        return QuoteOrderStore::sharedQuoteOrderStore()->replaceStoredQuoteOrder(order);
+    auto data = DataAccessManager::sharedDataModel();
+    return data && data->updateOrderSignatureWithOrderId(order->signature, order->serial);
 }
 
 // ---- Print ----

@@ -4,7 +4,8 @@
 // screen's own bar with Back, Print and Email. The quote-order editor pushes
 // it with the order being edited; the customer signs on the preview (the
 // creator presents the signature screen), and Back asks whether to keep a new
-// signature, writing it to the order's row on SAVE. It owns the creator.
+// signature, writing it on SAVE: with the whole order when the order is being
+// written, else to the order's row. It owns the creator.
 
 #include "Classes/Frame/BaseViewController.h"
 #include "Classes/QuoteOrder/OrderPDFCreater.h"
@@ -54,4 +55,5 @@ public:
 
 private:
     void setTexts();
+    [[nodiscard]] bool storeSignature();
 };

@@ -417,6 +417,10 @@ void QuoteOrderViewController::viewWillAppear(bool animated)
         m_lblCurrency->setText(PublicFunction::flagWithCurrency(order.currency));
         m_txtAddress->setText(getNewAddressValues());
         m_signedView->setHidden(!isSigned());
+        // Signed on the PDF screen, an order being written was stored there
+        // with its signature, as signed: it is written no more.
+        if (isSigned() && (m_state == StateNew || order.isInEdit))
+            showOrderStored();
     }
 
     const std::string sign = m_quoteOrder ? PublicFunction::flagWithCurrency(m_quoteOrder->currency) : std::string();
@@ -439,9 +443,6 @@ void QuoteOrderViewController::viewWillAppear(bool animated)
         if (m_quoteOrder)
             setButtonsEnable(true);
         m_newProductView->setHidden(false);
-        // Signed on the PDF screen: the signature is kept at once.
-        if (isSigned())
-            (void)saveCurrentOrder();  // a failure is shown by the save itself
     }
     if (m_quoteOrder && !m_quoteOrder->hasItems())
         m_lblCurrency->setText("");

@@ -12,6 +12,7 @@
 #include "Classes/Frame/RKTextField.h"
 #include "Classes/Frame/SearchResultTableView.h"
 #include "Classes/QuoteOrder/DiscountPopController.h"
+#include "Classes/QuoteOrder/PainterViewController.h"
 #include "Classes/QuoteOrder/QuoteOrderItemsTableViewCell.h"
 #include "Classes/QuoteOrder/QuoteOrderPDFViewController.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
@@ -25,6 +26,8 @@
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "support/RunLoopPump.h"
+
+#include <tuple>
 
 namespace {
 
@@ -154,6 +157,53 @@ protected:
     }
 
     bool onScreen() const { return navigation->topViewController() == editor; }
+
+    // A line the catalogue added, kept without a customer as a sign-out's Save
+    // keeps it, and read back as the order list reads it.
+    std::shared_ptr<QuoteOrderEntity> orderKeptWithoutACustomer()
+    {
+        store->addToOrder(product(7, 2));
+        EXPECT_TRUE(store->keepUnsavedWork());
+        auto orders = store->fetchQuoteOrdersCondition(2, std::nullopt);
+        EXPECT_EQ(orders.size(), 1u);
+        return orders.empty() ? nullptr : orders[0];
+    }
+
+    // On the order's PDF: a stroke across the signing area, Done, then Back
+    // and SAVE to "Save Signature?". The signature drawn.
+    std::optional<std::string> signAndSave()
+    {
+        auto pdf = std::dynamic_pointer_cast<QuoteOrderPDFViewController>(navigation->topViewController());
+        EXPECT_TRUE(pdf && pdf->pdfCreater);
+        if (!pdf || !pdf->pdfCreater)
+            return std::nullopt;
+        auto area = pdf->pdfCreater->signatureValue;
+        pdf->containerView->setContentOffset(CGPointMake(0, area->frame().origin.y - 300));
+        driver->advance(1);
+        driver->tap(area);
+        driver->advance(1);
+        EXPECT_TRUE(std::dynamic_pointer_cast<PainterViewController>(pdf->presentedViewController()));
+        driver->dragFrom(CGPointMake(300, 300), CGPointMake(700, 420));
+        EXPECT_TRUE(driver->tapBarButton(text("DONE")));
+        driver->advance(1);
+        EXPECT_TRUE(driver->tapButton(text("BACK")));
+        driver->advance(1);
+        EXPECT_TRUE(driver->tapAlertButton(text("SAVE")));
+        driver->advance(1);
+        return pdf->order->signature;
+    }
+
+    // The signature, customer and first quantity the order's row holds.
+    std::tuple<std::string, std::string, int> storedSignatureCustomerQuantity(int orderId)
+    {
+        auto orders = store->fetchQuoteOrdersCondition(2, std::nullopt);
+        for (const auto& o : orders) {
+            if (o->serial == orderId)
+                return { o->signature.value_or(""), o->customerName.value_or(""),
+                    o->items.empty() ? 0 : o->items[0]->quantity };
+        }
+        return { "?", "?", -1 };
+    }
 
     bool modifyPrice = true;
     std::shared_ptr<UIViewController> list;
@@ -548,6 +598,77 @@ TEST_F(QuoteOrderViewControllerTest, ASignedStoredOrderCannotBeEditedNorItsLines
     EXPECT_FALSE(editor->btnSave()->isEnabled());
     swipe(0);
     EXPECT_FALSE(editor->tableItems()->rowShowingDeleteConfirmation());
+}
+
+// A customer signs the order as its PDF shows it. Signed while the order is
+// being edited (a customer picked, a quantity changed), the order is stored
+// with the signature as shown, and is then signed and no longer in edit:
+// nothing is left to ask about, and it can be submitted.
+TEST_F(QuoteOrderViewControllerTest, SigningAnOrderInEditStoresItWithItsSignature)
+{
+    auto order = orderKeptWithoutACustomer();
+    ASSERT_TRUE(order);
+    open(QuoteOrderViewController::StateStored, order);
+    ASSERT_TRUE(driver->tapButton(text("EDIT")));
+    typeCustomer("Harbour Lights Trading");
+    enter(cell(0)->quantityTextField(), "3");
+    ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
+    driver->advance(1);
+    const auto drawn = signAndSave();
+    ASSERT_TRUE(drawn);
+    ASSERT_TRUE(onScreen());
+
+    EXPECT_EQ(storedSignatureCustomerQuantity(order->serial),
+        std::make_tuple(*drawn, std::string("Harbour Lights Trading"), 3));
+    EXPECT_EQ(count("select count(*) from corvelle_quote_order where customer_id = 1"), 1);
+    EXPECT_TRUE(signature());
+    EXPECT_FALSE(order->isInEdit);
+    EXPECT_FALSE(store->curQuoteOrder) << "the catalogue adds to a signed order no more";
+    EXPECT_EQ(editor->btnSave()->titleForState(UIControlStateNormal), text("EDIT"));
+    EXPECT_FALSE(editor->btnSave()->isEnabled());
+    EXPECT_TRUE(editor->btnSubmit()->isEnabled());
+    EXPECT_FALSE(editor->hasUnsavedWork());
+
+    ASSERT_TRUE(driver->tapButton(text("ORDERLIST")));
+    driver->advance(1);
+    EXPECT_FALSE(driver->visibleAlert());
+    EXPECT_FALSE(onScreen());
+}
+
+// A signature whose order cannot be written is not stored either: the PDF
+// screen says so and stays with the signature unsaved; dropped, the order is
+// still being edited and its row is as it was, unsigned.
+TEST_F(QuoteOrderViewControllerTest, ASignatureIsNotStoredWithoutTheOrderItSigns)
+{
+    auto order = orderKeptWithoutACustomer();
+    ASSERT_TRUE(order);
+    open(QuoteOrderViewController::StateStored, order);
+    ASSERT_TRUE(driver->tapButton(text("EDIT")));
+    typeCustomer("Harbour Lights Trading");
+    ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
+    driver->advance(1);
+    auto pdf = navigation->topViewController();
+    // The disk takes no more orders.
+    ASSERT_TRUE(db->executeUpdate("create trigger disk_full before insert on corvelle_quote_order "
+                                  "begin select raise(abort, 'disk full'); end"));
+    ASSERT_TRUE(signAndSave());
+    ASSERT_TRUE(driver->visibleAlert());
+    EXPECT_EQ(driver->visibleAlert()->title(), text("FAILED"));
+    ASSERT_TRUE(driver->tapAlertButton(text("OK")));
+    driver->advance(1);
+    EXPECT_EQ(navigation->topViewController(), pdf);
+    EXPECT_EQ(storedSignatureCustomerQuantity(order->serial), std::make_tuple(std::string(), std::string(), 2));
+
+    ASSERT_TRUE(driver->tapButton(text("BACK")));
+    driver->advance(1);
+    ASSERT_TRUE(driver->tapAlertButton(text("DONTSAVE")));
+    driver->advance(1);
+    ASSERT_TRUE(onScreen());
+    EXPECT_FALSE(signature());
+    EXPECT_TRUE(order->isInEdit);
+    EXPECT_TRUE(editor->btnSave()->isEnabled());
+    EXPECT_EQ(editor->btnSave()->tag(), QuoteOrderViewController::kSaveTag);
+    EXPECT_EQ(storedSignatureCustomerQuantity(order->serial), std::make_tuple(std::string(), std::string(), 2));
 }
 
 TEST_F(QuoteOrderViewControllerTest, ASwipeDeleteIsConfirmedFirst)
