@@ -15,6 +15,7 @@
 #include "Platform/UIKit/UIWebView.h"
 #include "Platform/UIKit/WebEnginePage.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +26,12 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <netinet/in.h>
 #include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,12 +358,43 @@ TEST_F(WebViewEngineTest, ALongPageWithAMissingImageShowsItsTableAndFollowsALink
     EXPECT_EQ(server.requestsFor("/logo.png").size(), size_t(kLoads));
 }
 
+// A loopback port that refuses every connection while this lives: bound, so
+// no other server (of this test or another process) can take it, and never
+// listening.
+class RefusingPort {
+public:
+    RefusingPort()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int m_port = 0;
+};
+
 // The server's bad days end in the failure path, and the page keeps what it showed.
 TEST_F(WebViewEngineTest, LoadsThatCannotBeServedFailAndKeepThePage)
 {
     HttpTestServer gone;
     std::string refused = gone.url("/page");
-    const std::string refusedSecure = "https://127.0.0.1:" + std::to_string(gone.port()) + "/page";
+    RefusingPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    const std::string refusedSecure = "https://127.0.0.1:" + std::to_string(nobody.port()) + "/page";
     gone.stop();
     server.route("/dropped", [](const HttpTestRequest&, HttpTestConnection& c) { c.close(); });
     server.route("/garbage", [](const HttpTestRequest&, HttpTestConnection& c) {
