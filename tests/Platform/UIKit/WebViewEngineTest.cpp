@@ -952,6 +952,11 @@ private:
         bool endsRight = true;
         bool drawn = true;
         for (int n = 0; n < row.loads; ++n) {
+            // Each time from the first page, once the last empty page has
+            // replaced the refused document (it is drawn only then).
+            if (n > 0)
+                ended = load(first.url("/first")) && pumpMainRunLoopUntil([&] { return shade() == Shade::Red; }, 30)
+                    && ended;
             ended = load(row.redirected ? first.url("/onwards?" + url) : url) && ended;
             endsRight = recorder->calls == expected && endsRight;
             drawn = pumpMainRunLoopUntil([&] { return shade() == shown; }, 30) && drawn;
