@@ -41,7 +41,9 @@ constexpr const char* kItemColumns
 // An order's lines in the order they were entered. Every new line takes an
 // id further from 0 than any line stored before it: -1, -2, ... on the device
 // and for the server's history, and the positive ids of older stores keep
-// their size when an upgrade turns them negative.
+// their size when an upgrade turns them negative. An index on order_id and
+// this order (corvelle_quote_order_item_entered_index) spares the reads a
+// sort; it serves them only while the two match word for word.
 constexpr const char* kLineOrder = "abs(order_item_id), order_item_id";
 
 // cdate as a sortable date text: "MM/dd/yyyy HH:mm:ss" becomes
@@ -282,9 +284,14 @@ bool QuoteOrderModel::alterQuoteOrderItemTable()
                    "ALTER TABLE corvelle_quote_order_item RENAME TO temp_corvelle_quote_order_item;")
             && connection.executeUpdate(kCreateItemTable) && connection.executeUpdate(copy)
             && connection.executeUpdate("DROP TABLE temp_corvelle_quote_order_item")
-            // The old table's index went with it; lines are read by order.
+            // The old table's indexes went with it; lines are read by order,
+            // in the order they were entered.
             && connection.executeUpdate("CREATE INDEX IF NOT EXISTS corvelle_quote_order_item_order_index ON "
-                                        "corvelle_quote_order_item (order_id)");
+                                        "corvelle_quote_order_item (order_id)")
+            && connection.executeUpdate(
+                std::string("CREATE INDEX IF NOT EXISTS corvelle_quote_order_item_entered_index "
+                            "ON corvelle_quote_order_item (order_id, ")
+                + kLineOrder + ")");
     });
 }
 

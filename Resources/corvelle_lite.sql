@@ -304,6 +304,9 @@ CREATE TABLE corvelle_quote_order_item (
     discount_rat double
 );
 CREATE INDEX corvelle_quote_order_item_order_index ON corvelle_quote_order_item (order_id);
+-- An order's lines in the order they were entered, the order every read of
+-- them asks for word for word: the reads walk this index instead of sorting.
+CREATE INDEX corvelle_quote_order_item_entered_index ON corvelle_quote_order_item (order_id, abs(order_item_id), order_item_id);
 
 CREATE VIEW 'customerView' AS select  t1.customer_id,
     (select attribute_value from corvelle_fields_customer_attribute t2,corvelle_customer_attribute t3 where t3.attribute_fields_id = t2.field_id and t1.customer_id = t3.customer_id and t2.field_name = 'Address') as address,
