@@ -390,12 +390,10 @@ private:
 // The server's bad days end in the failure path, and the page keeps what it showed.
 TEST_F(WebViewEngineTest, LoadsThatCannotBeServedFailAndKeepThePage)
 {
-    HttpTestServer gone;
-    std::string refused = gone.url("/page");
     RefusingPort nobody;
     ASSERT_NE(nobody.port(), 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(nobody.port()) + "/page";
     const std::string refusedSecure = "https://127.0.0.1:" + std::to_string(nobody.port()) + "/page";
-    gone.stop();
     server.route("/dropped", [](const HttpTestRequest&, HttpTestConnection& c) { c.close(); });
     server.route("/garbage", [](const HttpTestRequest&, HttpTestConnection& c) {
         c.write("\x16\x03\x01 this is no answer\r\n\r\n");
