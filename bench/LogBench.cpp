@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -96,24 +95,7 @@ void LineIntoTheOpenLogBesideABareWrite(benchmark::State& state)
 
     const BenchRounds::LoadLabel load;
     std::vector<double> logTimes, bareTimes;
-    const auto time = [&](auto& work, std::vector<double>& into) {
-        empty();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        into.push_back(BenchRounds::secondsSince(start));
-    };
-    for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            if (round % 2) {
-                time(bareWrites, bareTimes);
-                time(logLines, logTimes);
-            } else {
-                time(logLines, logTimes);
-                time(bareWrites, bareTimes);
-            }
-        }
-        state.SetIterationTime(BenchRounds::median(logTimes));
-    }
+    BenchRounds::timeInterleaved(state, rounds, logLines, bareWrites, empty, logTimes, bareTimes);
     std::vector<double> ratios;
     for (size_t i = 0; i < logTimes.size() && i < bareTimes.size(); ++i)
         ratios.push_back(logTimes[i] / bareTimes[i]);

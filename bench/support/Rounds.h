@@ -78,15 +78,14 @@ inline void reportRatios(benchmark::State& state, const std::string& name, const
     state.counters[name + "_paired_median"] = pairedRatioMedian(numerator, denominator);
 }
 
-// Times `ours` and `floor` over `rounds` rounds in each pass of the benchmark's loop, each round taking the
-// two in the other order from the last so neither always meets a warm or a cold cache. The pass counts
-// as the median of ours; the counters give the median and minimum of both and their ratios, and the
-// label the machine's load. `untimed` runs before each of the two alike, outside the times.
+// Times `ours` and `floor` over `rounds` rounds in each pass of the benchmark's loop, into `oursTimes` and
+// `floorTimes`, each round taking the two in the other order from the last so neither always meets a warm
+// or a cold cache. The pass counts as the median of ours. `untimed` runs before each of the two alike,
+// outside the times.
 template <typename Ours, typename Floor, typename Untimed>
-void runBesideFloor(benchmark::State& state, int rounds, Ours&& ours, Floor&& floor, Untimed&& untimed)
+void timeInterleaved(benchmark::State& state, int rounds, Ours&& ours, Floor&& floor, Untimed&& untimed,
+    std::vector<double>& oursTimes, std::vector<double>& floorTimes)
 {
-    const LoadLabel load;
-    std::vector<double> oursTimes, floorTimes;
     const auto time = [&untimed](auto& work, std::vector<double>& into) {
         untimed();
         auto start = std::chrono::steady_clock::now();
@@ -105,6 +104,17 @@ void runBesideFloor(benchmark::State& state, int rounds, Ours&& ours, Floor&& fl
         }
         state.SetIterationTime(median(oursTimes));
     }
+}
+
+// The same rounds, reported: the counters give the median and minimum of both and their ratios, and the
+// label the machine's load.
+template <typename Ours, typename Floor, typename Untimed>
+void runBesideFloor(benchmark::State& state, int rounds, Ours&& ours, Floor&& floor, Untimed&& untimed)
+{
+    const LoadLabel load;
+    std::vector<double> oursTimes, floorTimes;
+    timeInterleaved(state, rounds, std::forward<Ours>(ours), std::forward<Floor>(floor), std::forward<Untimed>(untimed),
+        oursTimes, floorTimes);
     const double oursMin = *std::min_element(oursTimes.begin(), oursTimes.end());
     const double floorMin = *std::min_element(floorTimes.begin(), floorTimes.end());
     state.counters["ours_median_ms"] = median(oursTimes) * 1e3;
