@@ -520,9 +520,10 @@ TEST_F(OrderUploadRoad, AnUploadsAnswerTouchesOnlyTheOrdersItsRequestCarried)
 
 // An answer that comes after the order sent was saved again marks it sent only
 // while it still reads as its request carried it. An order given a line
-// meanwhile, or a new order saved under the number of the one sent, deleted
-// meanwhile, keeps its own id and stays unsent, and the next submit sends it
-// as it is now.
+// meanwhile, or one whose line now sells another product at the same price
+// (so only its lines tell), or a new order saved under the number of the one
+// sent, deleted meanwhile, keeps its own id and stays unsent, and the next
+// submit sends it as it is now.
 TEST_F(OrderUploadRoad, AnAnswerMarksSentOnlyAnOrderUnchangedSinceItsRequest)
 {
     ScopedManualClock clock;
@@ -532,6 +533,12 @@ TEST_F(OrderUploadRoad, AnAnswerMarksSentOnlyAnOrderUnchangedSinceItsRequest)
         p->product_sku = "00007";
         p->count = 1;
         return p;
+    };
+    // The order's own fields as the upload reads them, without its lines.
+    auto ownFields = [](int id) {
+        Value order = DataAccessManager::sharedDataModel()->fetchUnsubmittedQuoteOrdersDic(id)["order"][size_t(0)];
+        order.remove("order_item");
+        return order.description();
     };
     struct Case {
         const char* name;
@@ -572,6 +579,23 @@ TEST_F(OrderUploadRoad, AnAnswerMarksSentOnlyAnOrderUnchangedSinceItsRequest)
                 return fresh->serial;
             },
             false, "sales1_3:Bob:", "Bob", 0 },
+        { "a line's product swapped for another at the same price", "sales1_4",
+            [&](int sent) {
+                const std::string before = ownFields(sent);
+                store->curQuoteOrder = listed(sent);
+                if (!store->curQuoteOrder || store->curQuoteOrder->items.size() != 1) {
+                    ADD_FAILURE() << "the order sent is listed with its one line";
+                    return sent;
+                }
+                // Same price and quantity: the totals, discount and currency stay.
+                auto& line = store->curQuoteOrder->items[0];
+                line->product = product();
+                line->sku = line->product->product_sku;
+                EXPECT_TRUE(store->saveCurrentQuoteOrder());
+                EXPECT_EQ(ownFields(sent), before) << "only the line changed";
+                return sent;
+            },
+            false, "sales1_4:Ann:00007", "Ann", 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
