@@ -14,11 +14,16 @@
 #include "Database/ConfigEntity.h"
 #include "Database/ConfigManager.h"
 #include "Platform/UIKit/UIAlertView.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UINavigationController.h"
 #include "Platform/UIKit/UITableView.h"
 
 #include <memory>
 #include <string>
+
+// Sends the window `windowId` the close a window manager sends (X's own
+// names stay in the one file that speaks X); false without a display.
+bool sendCloseFromDesktop(unsigned long windowId);
 
 class AppDeskTest : public QuoteOrderStoreTest {
 protected:
@@ -81,6 +86,14 @@ protected:
         ASSERT_TRUE(signOut);
         desk->clickAt(appDriver->centerOf(signOut));
         clickAlertButton(text("SURELOGOUT"), 1);
+    }
+
+    // The desktop's close of the window, as a window manager sends it, the
+    // window wired to the application as the application's main wires it.
+    void closeWindowFromDesktop()
+    {
+        desk->desktop->setCloseRequestHandler([] { UIApplication::sharedApplication()->requestTermination(); });
+        ASSERT_TRUE(sendCloseFromDesktop(desk->desktop->windowId()));
     }
 
     std::unique_ptr<Desk> desk;

@@ -11,10 +11,7 @@
 
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
-#include "Platform/UIKit/UIApplication.h"
 #include "Platform/UIKit/UITextField.h"
-
-#include <X11/Xlib.h>
 
 #include <tuple>
 
@@ -100,26 +97,6 @@ protected:
             return n;
         };
         return count(*app->window());
-    }
-
-    // The desktop's close of the window, as a window manager sends it, the
-    // window wired to the application as the application's main wires it.
-    void closeWindowFromDesktop()
-    {
-        desk->desktop->setCloseRequestHandler([] { UIApplication::sharedApplication()->requestTermination(); });
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_TRUE(display);
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = desk->desktop->windowId();
-        e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, e.xclient.window, False, NoEventMask, &e);
-        // Once the server has it, the window's next round trip finds it.
-        XSync(display, False);
-        XCloseDisplay(display);
     }
 
     // Answers "The order has changed. Save the changes?" as `answer` says (a
