@@ -1308,6 +1308,10 @@ void QuoteOrderViewController::leaveWithoutSaving()
     if (m_quoteOrder)
         m_quoteOrder->isInEdit = false;
     QuoteOrderStore::sharedQuoteOrderStore()->curQuoteOrder.reset();
+    // Dropped as the person chose: nothing is left to ask about, nor for a
+    // sign-out or a stop to store.
+    m_isOrderChanged = false;
+    m_workDropped = true;
     setBadge(std::nullopt);
     popSelf();
 }
@@ -1350,7 +1354,7 @@ void QuoteOrderViewController::alertViewClickedButtonAtIndex(UIAlertView& alert,
 
 bool QuoteOrderViewController::hasUnsavedWork() const
 {
-    if (!m_quoteOrder)
+    if (!m_quoteOrder || m_workDropped)
         return false;
     if (m_isOrderChanged || (m_state == StateNew && m_quoteOrder->hasItems()))
         return true;
@@ -1398,10 +1402,17 @@ void QuoteOrderViewController::popSelf()
     auto navigation = navigationController();
     if (!navigation)
         return;
+    // The screen leaves with every screen above it (the order's PDF): they
+    // show the order that goes.
+    const auto& stack = navigation->viewControllers();
+    const auto here = std::find(stack.begin(), stack.end(), keep);
+    if (here == stack.end() || here == stack.begin())
+        return;
+    const auto below = *(here - 1);
     auto transition = CATransition::animation();
     transition->duration = 0.4;
     transition->timingFunction = CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
     transition->type = kCATransitionReveal;
     navigation->view()->layer()->addAnimation(transition, "popSelf");
-    navigation->popViewControllerAnimated(false);
+    navigation->popToViewControllerAnimated(below, false);
 }

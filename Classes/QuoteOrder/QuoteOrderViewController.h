@@ -222,6 +222,8 @@ private:
     // the question about it while it shows.
     std::function<void()> m_unsavedWorkSettled;
     std::weak_ptr<UIAlertView> m_unsavedWorkQuestion;
+    // The person chose to drop the order's changes (or the new order).
+    bool m_workDropped = false;
 
     bool m_isCustomerOnShow = true;
     bool m_couldModifyPrice = false;
