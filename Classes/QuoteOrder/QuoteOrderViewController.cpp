@@ -417,6 +417,9 @@ void QuoteOrderViewController::viewWillAppear(bool animated)
         m_lblCurrency->setText(PublicFunction::flagWithCurrency(order.currency));
         m_txtAddress->setText(getNewAddressValues());
         m_signedView->setHidden(!isSigned());
+        // Back from the PDF screen, whose Back saved or dropped a signature
+        // drawn there, the order's signature is as stored.
+        m_signatureAsStored = order.signature;
         // Signed on the PDF screen, an order being written was stored there
         // with its signature, as signed: it is written no more.
         if (isSigned() && (m_state == StateNew || order.isInEdit))
@@ -1246,6 +1249,7 @@ void QuoteOrderViewController::showOrderStored()
     m_state = StateStored;
     m_quoteOrder->isInEdit = false;
     m_isOrderChanged = false;
+    m_signatureAsStored = m_quoteOrder->signature;
     if (isViewLoaded()) {
         m_tableItems->reloadData();
         setButtonsEnable(false);
@@ -1307,7 +1311,10 @@ void QuoteOrderViewController::leaveWithoutSaving()
 {
     if (m_quoteOrder)
         m_quoteOrder->isInEdit = false;
-    QuoteOrderStore::sharedQuoteOrderStore()->curQuoteOrder.reset();
+    // An order shown only for its signature is not the one the catalogue adds to.
+    auto store = QuoteOrderStore::sharedQuoteOrderStore();
+    if (store->curQuoteOrder == m_quoteOrder)
+        store->curQuoteOrder.reset();
     // Dropped as the person chose: nothing is left to ask about, nor for a
     // sign-out or a stop to store.
     m_isOrderChanged = false;
@@ -1358,6 +1365,9 @@ bool QuoteOrderViewController::hasUnsavedWork() const
         return false;
     if (m_isOrderChanged || (m_state == StateNew && m_quoteOrder->hasItems()))
         return true;
+    // A signature drawn on the PDF screen above, not yet saved or dropped there.
+    if (m_quoteOrder->signature != m_signatureAsStored)
+        return true;
     // Coming back on screen would count these lines as a change.
     return m_state == StateStored && m_quoteOrder->isInEdit && !isAppearing() && linesChangedOffScreen();
 }
@@ -1392,6 +1402,17 @@ bool QuoteOrderViewController::keepUnsavedWork()
     NSLog("The order being written was kept unsubmitted: %@", m_quoteOrder->number.value_or(std::string()));
     showOrderStored();
     return true;
+}
+
+void QuoteOrderViewController::popSelfView()
+{
+    // A stored order shown only to be signed, its signature drawn and not
+    // yet saved or dropped, stays with its PDF: closing would lose the
+    // signature unasked. A product the catalogue adds meanwhile starts a new
+    // order, which opens once this screen shows again.
+    if (m_quoteOrder && m_state == StateStored && !m_quoteOrder->isInEdit && hasUnsavedWork())
+        return;
+    popSelf();
 }
 
 void QuoteOrderViewController::popSelf()

@@ -85,7 +85,11 @@ public:
     int state() const { return m_state; }
     void setState(int state) { m_state = state; }
     const std::shared_ptr<QuoteOrderEntity>& quoteOrder() const { return m_quoteOrder; }
-    void setQuoteOrder(std::shared_ptr<QuoteOrderEntity> order) { m_quoteOrder = std::move(order); }
+    void setQuoteOrder(std::shared_ptr<QuoteOrderEntity> order)
+    {
+        m_quoteOrder = std::move(order);
+        m_signatureAsStored = m_quoteOrder ? m_quoteOrder->signature : std::nullopt;
+    }
     bool isOrderChanged() const { return m_isOrderChanged; }
     void setIsOrderChanged(bool changed) { m_isOrderChanged = changed; }
     const std::string& editingFieldOldValue() const { return m_editingFieldOldValue; }
@@ -129,7 +133,8 @@ public:
     void btnBackClick();
 
     // UnsavedWorkHolder: the order has changes, or is new with lines (as
-    // leaving asks), or lines were added in the catalogue while it was away.
+    // leaving asks), or lines were added in the catalogue while it was away,
+    // or a signature was drawn on its PDF and neither saved nor dropped.
     bool hasUnsavedWork() const override;
     void askAboutUnsavedWork(std::function<void()> settled) override;
     bool keepUnsavedWork() override;
@@ -137,7 +142,8 @@ public:
     // QuoteOrderStoreDelegate
     void finishedUploadQuoteOrdersMessage(
         const std::optional<std::string>& status, const std::optional<std::string>& message) override;
-    void popSelfView() override { popSelf(); }
+    // The store's order to close: the order shown is no longer the one it adds to.
+    void popSelfView() override;
     void updateCustomerIdNewId(int oldId, int newId) override;
 
     // QuoteOrderItemDelegate
@@ -224,6 +230,8 @@ private:
     std::weak_ptr<UIAlertView> m_unsavedWorkQuestion;
     // The person chose to drop the order's changes (or the new order).
     bool m_workDropped = false;
+    // The order's signature as its row holds it, as far as this screen knows.
+    std::optional<std::string> m_signatureAsStored;
 
     bool m_isCustomerOnShow = true;
     bool m_couldModifyPrice = false;

@@ -1,7 +1,8 @@
 // An order's PDF left open on the order tab, at a desk, by clicks and the
 // desktop's close. A sign-out or the window's close asks about the order's
-// changes over the PDF as over the editor: Don't Save drops them and goes
-// on, Save stores them and goes on, Escape stays.
+// changes over the PDF as over the editor, a signature drawn and not saved
+// among them: Don't Save drops them and goes on, Save stores them and goes
+// on, Escape stays.
 
 #include "SignedOrderDesk.h"
 
@@ -21,6 +22,8 @@ struct LeaveCase {
     bool signOut;  // else the desktop's close
     bool signedFirst;
     Answer answer;
+    // Edit and a customer picked, else only signed: a stored order with a customer, not in edit.
+    bool edited = true;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -28,15 +31,17 @@ void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 class LeavingOverThePdfTest : public SignedOrderPdfDesktopTest, public ::testing::WithParamInterface<LeaveCase> { };
 
 // The order kept without a customer is given one and its PDF opened, signed
-// or not; then the person signs out or closes the window.
+// or not; or a stored order with a customer is opened, not edited, and its
+// PDF signed. Then the person signs out or closes the window.
 TEST_P(LeavingOverThePdfTest, TheAnswerIsObeyedOverThePdf)
 {
     const LeaveCase& c = GetParam();
-    auto list = showKeptOrderInTheList();
+    auto list = showKeptOrderInTheList(!c.edited);
     ASSERT_TRUE(list);
     auto editor = openFromTheList(list);
     ASSERT_TRUE(editor);
-    editAndPickTheCustomer(*editor);
+    if (c.edited)
+        editAndPickTheCustomer(*editor);
     if (HasFatalFailure())
         return;
     auto pdf = openThePdf(*editor);
@@ -95,7 +100,7 @@ TEST_P(LeavingOverThePdfTest, TheAnswerIsObeyedOverThePdf)
     auto stored = storedOrders();
     ASSERT_EQ(stored.size(), 1u);
     const bool saved = c.answer == Answer::Save;
-    EXPECT_EQ(stored[0]->customerName.value_or(""), saved ? kCustomer : "");
+    EXPECT_EQ(stored[0]->customerName.value_or(""), saved || !c.edited ? kCustomer : "");
     EXPECT_EQ(stored[0]->signature.value_or(""), saved ? drawn.value_or("") : "");
     ASSERT_EQ(stored[0]->items.size(), 1u);
     EXPECT_EQ(stored[0]->items[0]->quantity, 2);
@@ -116,6 +121,10 @@ std::vector<LeaveCase> leaveCases()
             for (int answer : { 0, 1, 2 })
                 cases.push_back({ names[signOut][signedFirst][answer], signOut == 1, signedFirst == 1,
                     static_cast<Answer>(answer) });
+    // Only signed: the drawn signature is the change asked about.
+    cases.push_back({ "CloseSignedOnlySave", false, true, Answer::Save, false });
+    cases.push_back({ "CloseSignedOnlyDontSave", false, true, Answer::DontSave, false });
+    cases.push_back({ "SignOutSignedOnlyEscape", true, true, Answer::Escape, false });
     return cases;
 }
 

@@ -169,14 +169,13 @@ protected:
         return orders.empty() ? nullptr : orders[0];
     }
 
-    // On the order's PDF: a stroke across the signing area, Done, then Back
-    // and SAVE to "Save Signature?". The signature drawn.
-    std::optional<std::string> signAndSave()
+    // On the order's PDF: a stroke across the signing area, and Done. The PDF screen.
+    std::shared_ptr<QuoteOrderPDFViewController> signOnThePdf()
     {
         auto pdf = std::dynamic_pointer_cast<QuoteOrderPDFViewController>(navigation->topViewController());
         EXPECT_TRUE(pdf && pdf->pdfCreater);
         if (!pdf || !pdf->pdfCreater)
-            return std::nullopt;
+            return nullptr;
         auto area = pdf->pdfCreater->signatureValue;
         pdf->containerView->setContentOffset(CGPointMake(0, area->frame().origin.y - 300));
         driver->advance(1);
@@ -186,6 +185,15 @@ protected:
         driver->dragFrom(CGPointMake(300, 300), CGPointMake(700, 420));
         EXPECT_TRUE(driver->tapBarButton(text("DONE")));
         driver->advance(1);
+        return pdf;
+    }
+
+    // Signed on the PDF as above, then Back and SAVE to "Save Signature?". The signature drawn.
+    std::optional<std::string> signAndSave()
+    {
+        auto pdf = signOnThePdf();
+        if (!pdf)
+            return std::nullopt;
         EXPECT_TRUE(driver->tapButton(text("BACK")));
         driver->advance(1);
         EXPECT_TRUE(driver->tapAlertButton(text("SAVE")));
@@ -669,6 +677,43 @@ TEST_F(QuoteOrderViewControllerTest, ASignatureIsNotStoredWithoutTheOrderItSigns
     EXPECT_TRUE(editor->btnSave()->isEnabled());
     EXPECT_EQ(editor->btnSave()->tag(), QuoteOrderViewController::kSaveTag);
     EXPECT_EQ(storedSignatureCustomerQuantity(order->serial), std::make_tuple(std::string(), std::string(), 2));
+}
+
+// A stored order opened only to be signed is not the order the catalogue
+// adds to. A product added while its signature is drawn but not saved
+// starts a new order, and the PDF stays with the signature; saved on Back,
+// the new order opens over the signed one.
+TEST_F(QuoteOrderViewControllerTest, AnAddElsewhereLeavesAStoredOrderWithItsUnsavedSignature)
+{
+    auto order = saveOrder("Harbour Lights Trading");
+    order->isInEdit = false;
+    open(QuoteOrderViewController::StateStored, order);
+    ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
+    driver->advance(1);
+    auto pdf = signOnThePdf();
+    ASSERT_TRUE(pdf);
+    const auto drawn = order->signature;
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(editor->hasUnsavedWork());
+
+    EXPECT_TRUE(store->addToOrder(product(10, 1)));
+    driver->advance(1);
+    EXPECT_EQ(navigation->topViewController(), pdf);
+    EXPECT_EQ(order->signature, drawn);
+    EXPECT_EQ(order->items.size(), 1u);
+
+    EXPECT_TRUE(driver->tapButton(text("BACK")));
+    driver->advance(1);
+    EXPECT_TRUE(driver->tapAlertButton(text("SAVE")));
+    driver->advance(1);
+    EXPECT_EQ(storedSignatureCustomerQuantity(order->serial),
+        std::make_tuple(*drawn, std::string("Harbour Lights Trading"), 1));
+    EXPECT_FALSE(editor->hasUnsavedWork());
+    auto opened = std::dynamic_pointer_cast<QuoteOrderViewController>(navigation->topViewController());
+    ASSERT_TRUE(opened);
+    EXPECT_NE(opened, editor);
+    ASSERT_EQ(opened->quoteOrder()->items.size(), 1u);
+    EXPECT_EQ(opened->quoteOrder()->items[0]->sku, "SKU-10");
 }
 
 TEST_F(QuoteOrderViewControllerTest, ASwipeDeleteIsConfirmedFirst)
