@@ -216,6 +216,21 @@ void AddToOrderController::showCurrencyAlert(std::weak_ptr<UIAlertViewDelegate> 
     alert->show();
 }
 
+void AddToOrderController::showSignedOrderRefusal()
+{
+    auto alert = std::make_shared<UIAlertView>(
+        text("NOTIFICATION"), text("SIGNEDORDERNOADD"), std::weak_ptr<UIAlertViewDelegate>(), text("OK"));
+    alert->show();
+}
+
+bool AddToOrderController::refusedForSignedOrder()
+{
+    if (!QuoteOrderStore::sharedQuoteOrderStore()->isCurrentQuoteOrderSigned())
+        return false;
+    showSignedOrderRefusal();
+    return true;
+}
+
 bool AddToOrderController::settleOtherCurrencyOrder(long buttonIndex)
 {
     auto store = QuoteOrderStore::sharedQuoteOrderStore();

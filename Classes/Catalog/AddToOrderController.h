@@ -53,6 +53,11 @@ public:
     // currency; false, after saying so, when the save failed.
     static bool settleOtherCurrencyOrder(long buttonIndex);
     static void clearOrderTabBadge();
+    // Says that a signed order takes no more products. Asked before the
+    // currency question, whose "DONTSAVE" would drop the signed order.
+    static void showSignedOrderRefusal();
+    // True, after saying so, when the current order is signed.
+    static bool refusedForSignedOrder();
     // Sets `count` to 1 and chooses every single-valued attribute. True when
     // some attribute needs the salesperson's choice (the pop-up); otherwise
     // `attributes` holds the choice string.

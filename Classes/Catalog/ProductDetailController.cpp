@@ -1,5 +1,6 @@
 #include "Classes/Catalog/ProductDetailController.h"
 
+#include "Classes/Catalog/AddToOrderController.h"
 #include "Classes/Catalog/MasterViewController.h"
 #include "Classes/Catalog/ProductAttributeView.h"
 #include "Classes/Catalog/ProductDetailImageController.h"
@@ -857,6 +858,8 @@ void ProductDetailController::addToOrder()
         }
         return;
     }
+    if (AddToOrderController::refusedForSignedOrder())
+        return;
     auto store = QuoteOrderStore::sharedQuoteOrderStore();
     if (auto fresh = DataAccessManager::sharedDataModel()->getProductByProductId(m_productID))
         m_productEntity = fresh;
@@ -913,7 +916,7 @@ void ProductDetailController::addProductToOrder(const std::shared_ptr<corvelle_p
         m_productEntity->itemNumberInOrder += static_cast<unsigned>(product->count);
         m_addToOrderBtn->setBadgeValueAnimated(std::to_string(m_productEntity->itemNumberInOrder), true);
     } else {
-        std::make_shared<UIToast>()->show(text("FAILED"));
+        AddToOrderController::showSignedOrderRefusal();
     }
 }
 

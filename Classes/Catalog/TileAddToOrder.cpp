@@ -3,8 +3,6 @@
 #include "Classes/Catalog/AddToOrderController.h"
 #include "Classes/Catalog/CompareCell.h"
 #include "Classes/Catalog/DetailCell.h"
-#include "Classes/Frame/Language.h"
-#include "Classes/Frame/UIToast.h"
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/corvelle_product_Entity.h"
 #include "Platform/UIKit/UIPopoverController.h"
@@ -26,6 +24,8 @@ void TileAddToOrder::addFromTile(long index)
     if (!product)
         return;
     m_selectTag = index;
+    if (AddToOrderController::refusedForSignedOrder())
+        return;
     if (QuoteOrderStore::sharedQuoteOrderStore()->diffItemCYExist(*product)) {
         AddToOrderController::showCurrencyAlert(weak_from_this());
         return;
@@ -66,7 +66,7 @@ void TileAddToOrder::add(const std::shared_ptr<corvelle_product_Entity>& product
     auto store = QuoteOrderStore::sharedQuoteOrderStore();
     store->getItemNumberInOrder(*product);
     if (!store->addToOrder(product)) {
-        std::make_shared<UIToast>()->show(text("FAILED"));
+        AddToOrderController::showSignedOrderRefusal();
         return;
     }
     product->itemNumberInOrder += static_cast<unsigned>(product->count);

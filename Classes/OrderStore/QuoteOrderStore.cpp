@@ -156,6 +156,10 @@ bool QuoteOrderStore::addToOrder(const std::shared_ptr<corvelle_product_Entity>&
 {
     if (!product)
         return true;
+    if (isCurrentQuoteOrderSigned()) {
+        NSLog("A product was not added to the order being written: the order is signed");
+        return false;
+    }
     if (!curQuoteOrder)
         popDelegateView();
     if (!curQuoteOrder)
@@ -196,6 +200,8 @@ bool QuoteOrderStore::addToOrder(const std::shared_ptr<corvelle_product_Entity>&
     order->discountRat = PublicFunction::shownDiscountRatFromAbsolute(100);
     return true;
 }
+
+bool QuoteOrderStore::isCurrentQuoteOrderSigned() const { return curQuoteOrder && !isBlank(curQuoteOrder->signature); }
 
 void QuoteOrderStore::getItemNumberInOrder(corvelle_product_Entity& product) const
 {

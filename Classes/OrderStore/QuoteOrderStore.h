@@ -58,7 +58,12 @@ public:
     std::shared_ptr<QuoteOrderEntity> createNewQuoteOrder();
     // Whether a line of the current order is in another currency than the product's price.
     bool diffItemCYExist(const corvelle_product_Entity& product) const;
+    // False, adding nothing, when the current order is signed: its customer
+    // signed it as its PDF showed it, and a line more would stand under a
+    // signature that never covered it.
     bool addToOrder(const std::shared_ptr<corvelle_product_Entity>& product);
+    // Whether the current order carries a signature, saved or only drawn.
+    bool isCurrentQuoteOrderSigned() const;
     void getItemNumberInOrder(corvelle_product_Entity& product) const;
     double retriveProductPriceWithProductIDProductCount(int productId, int count) const;
     unsigned getCurrentQuoteOrderItemsCount() const;

@@ -148,8 +148,45 @@ void OrderPDFCreater::addTextCell(
     addCell(std::make_shared<CVPDFCreaterStringCell>(frame, value, font, UIColor::blackColor(), alignment));
 }
 
+std::string OrderPDFCreater::shownValues() const
+{
+    if (!order)
+        return std::string();
+    const QuoteOrderEntity& o = *order;
+    std::string values;
+    auto add = [&values](const std::optional<std::string>& value) {
+        values += value.value_or(std::string());
+        values += '\x1f';
+    };
+    for (const auto* field : { &o.customerName, &o.customerAddress, &o.city, &o.state, &o.zip_code, &o.phoneNumber,
+             &o.bankAccount, &o.number, &o.mdate })
+        add(*field);
+    add(o.customerNote());
+    for (const auto& item : o.items) {
+        if (!item)
+            continue;
+        add(stringWithFormat("%d", item->product ? item->product->product_id : 0));
+        add(item->name);
+        add(item->sku);
+        add(item->attributes);
+        add(stringWithFormat("%d", item->quantity));
+        add(item->strPrice());
+        add(item->price < 0 ? std::string("-") : stringWithFormat("%.2f", item->discontRat()));
+        add(item->strFinalPrice());
+        add(item->strSubtotal());
+    }
+    add(o.strOriginalTotal());
+    add(o.strTotal());
+    add(stringWithFormat("%.2f", o.discountRat));
+    add(o.strDiscount());
+    return values;
+}
+
+bool OrderPDFCreater::showsOrderAsItIs() const { return m_builtValues == shownValues(); }
+
 void OrderPDFCreater::buildDocument()
 {
+    m_builtValues = shownValues();
     clearAllCell();
     beginNewPage();
     addLogoImageView();

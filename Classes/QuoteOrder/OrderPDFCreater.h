@@ -41,6 +41,10 @@ public:
     void generatePdfInScrollView(const std::shared_ptr<UIScrollView>& view);
     void updateLanguage();
     std::shared_ptr<Data> generatePDFToData() override;
+    // Whether the document was built from the order as it reads now. The
+    // order can change while its PDF screen is covered (the catalogue adds
+    // to an unsigned order), and the customer must sign what the order holds.
+    bool showsOrderAsItIs() const;
     std::shared_ptr<CVPDFCellArray> additionalFooterInPage(int page) override;
 
     // What the signature screen hands back on Done (nil when nothing was drawn).
@@ -68,6 +72,9 @@ private:
     void addVerticals(const std::vector<float>& xs, float height);
     void addTextCell(CGRect frame, const std::string& text, const std::shared_ptr<UIFont>& font, int alignment);
     std::shared_ptr<UIImage> lineImage();
+    // The order's values the document draws, as one text.
+    std::string shownValues() const;
 
     std::shared_ptr<UIImage> m_lineImage;
+    std::string m_builtValues;
 };

@@ -87,6 +87,15 @@ void QuoteOrderPDFViewController::viewAfterFirstDidLoad()
         navigation->setNavigationBarHidden(true);
 }
 
+void QuoteOrderPDFViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    // Back from another tab, the catalogue may have added to the order: the
+    // customer signs, and the PDF prints, what the order holds now.
+    if (pdfCreater && containerView && !pdfCreater->showsOrderAsItIs())
+        pdfCreater->generatePdfInScrollView(containerView);
+}
+
 void QuoteOrderPDFViewController::setTexts()
 {
     btnBack_->setTitleForState(text("BACK"), UIControlStateNormal);

@@ -31,6 +31,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewAfterFirstDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void updateLanguage(const std::shared_ptr<UIResponder>& sender) override;
     void hightVersionViewDidUnload() override;
 

@@ -1,19 +1,207 @@
 // An order's PDF left open on the order tab, at a desk, by clicks and the
-// desktop's close. A sign-out or the window's close asks about the order's
-// changes over the PDF as over the editor, a signature drawn and not saved
-// among them: Don't Save drops them and goes on, Save stores them and goes
-// on, Escape stays.
+// desktop's close. The catalogue's cart still works on the other tab: an
+// unsigned order takes the product, and its PDF shows it on coming back;
+// a signed one takes nothing, so a signature never stands over a line its
+// customer did not see. And a sign-out or the window's close asks about the
+// order's changes over the PDF as over the editor: Don't Save drops them and
+// goes on, Save stores them and goes on, Escape stays.
 
 #include "SignedOrderDesk.h"
 
+#include "Classes/Catalog/CatalogViewController.h"
+#include "Classes/Catalog/DetailCell.h"
+#include "Classes/Catalog/DetailViewController.h"
+#include "Classes/Frame/BadgeButton.h"
+#include "Classes/Frame/GridView.h"
+#include "Classes/QuoteOrder/CVPDFCreaterStringCell.h"
+#include "Classes/QuoteOrder/CVPDFView.h"
 #include "Platform/Foundation/BlankText.h"
 #include "Platform/UIKit/UIApplication.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-class SignedOrderPdfDesktopTest : public SignedOrderDeskTest { };
+// Product 11 sells at 25 CNY beside product 7 (8 CNY); product 8 at 20 USD.
+class SignedOrderPdfDesktopTest : public SignedOrderDeskTest {
+protected:
+    void SetUp() override
+    {
+        SignedOrderDeskTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (int id : { 7, 8, 11 })
+            ASSERT_TRUE(db->executeUpdate("insert into corvelle_product (product_id, product_sku, product_name, "
+                                          "product_publish) values (?, ?, ?, 1)",
+                id, "SKU-" + std::to_string(id), "Product " + std::to_string(id)));
+        ASSERT_TRUE(db->executeUpdate("insert into corvelle_product_price (price_id, product_id, price, currency, "
+                                      "discount_price, discount_start_date, discount_end_date) "
+                                      "values (3, 11, 25.0, 'CNY', 0, 0, 0)"));
+        // Every module on, and the category pane beside the grid rather than over it.
+        auto modules = std::make_shared<ConfigEntity>();
+        modules->configType = "configuration";
+        modules->desc = "1,1,1,1,1,1,1";
+        auto panel = std::make_shared<ConfigEntity>();
+        panel->configType = "left_panel";
+        panel->desc = "normal";
+        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules, panel }));
+        // The quote orders switched on since the store was made: the tiles offer their carts.
+        store->loadByConfig();
+    }
+
+    // The catalogue's tab by its button, and the cart on the tile of
+    // `productId`; then waits for what the click brings.
+    void clickTheCartOf(int productId, const std::function<bool()>& brought)
+    {
+        auto tabs = app->tabBarController();
+        click(tabs->catalogBtn());
+        std::shared_ptr<CatalogViewController> catalogue;
+        ASSERT_TRUE(desk->waitFor([&] {
+            catalogue
+                = tabs->selectedIndex() == UITabBarControllerExt::TabCatalog ? top<CatalogViewController>() : nullptr;
+            return catalogue && catalogue->grid()->productArray().size() == 3u;
+        }));
+        // The grid lays its tiles out as the tab opens, on the manual clock.
+        appDriver->advance(1);
+        const auto& ids = catalogue->grid()->productArray().ids();
+        const auto at = std::find(ids.begin(), ids.end(), productId);
+        ASSERT_NE(at, ids.end());
+        auto tile = std::dynamic_pointer_cast<DetailCell>(
+            catalogue->grid()->productShowView()->cellForItemAtIndex(static_cast<NSUInteger>(at - ids.begin())));
+        ASSERT_TRUE(tile);
+        ASSERT_FALSE(tile->addOrderBtn()->isHidden());
+        click(tile->addOrderBtn());
+        ASSERT_TRUE(desk->waitFor(brought)) << "the click at " << appDriver->centerOf(tile->addOrderBtn()).x << ", "
+                                            << appDriver->centerOf(tile->addOrderBtn()).y;
+        appDriver->advance(0.5);
+    }
+
+    // Back to the order tab by its button, where `pdf` is still on show.
+    void backToThePdf(const std::shared_ptr<QuoteOrderPDFViewController>& pdf)
+    {
+        click(app->tabBarController()->quoteOrderBtn());
+        ASSERT_TRUE(desk->waitFor([&] { return top<QuoteOrderPDFViewController>() == pdf; }));
+        appDriver->advance(1);
+    }
+
+    // Whether the document on show has a cell reading `text`.
+    static bool previewShows(const QuoteOrderPDFViewController& pdf, const std::string& text)
+    {
+        for (const auto& page : *pdf.pdfCreater->cellsPageArray) {
+            for (const auto& cell : *page) {
+                auto string = std::dynamic_pointer_cast<CVPDFCreaterStringCell>(cell);
+                if (string && string->text == text)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // (SKU, quantity) of each line.
+    static std::vector<std::pair<std::string, int>> linesOf(const QuoteOrderEntity& order)
+    {
+        std::vector<std::pair<std::string, int>> lines;
+        for (const auto& item : order.items)
+            lines.emplace_back(item->sku.value_or(""), item->quantity);
+        return lines;
+    }
+};
+
+// Where the order being signed came from, and how the signed order is left.
+struct AddCase {
+    const char* name;
+    bool storedInEdit;  // else new, begun in the catalogue
+    bool closeWindow;  // else Back on the PDF, and Save to "Save Signature?"
+};
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
+
+class CatalogueBesideThePdfTest : public SignedOrderPdfDesktopTest, public ::testing::WithParamInterface<AddCase> { };
+
+TEST_P(CatalogueBesideThePdfTest, ASignedOrderTakesNothingFromTheCatalogue)
+{
+    const AddCase& c = GetParam();
+    std::shared_ptr<QuoteOrderViewController> editor;
+    if (c.storedInEdit) {
+        auto list = showKeptOrderInTheList();
+        ASSERT_TRUE(list);
+        editor = openFromTheList(list);
+    } else {
+        // The catalogue's first add opens its new order on the order tab.
+        store->addToOrder(product(7, 2));
+        showMain(UITabBarControllerExt::TabQuoteOrder);
+        appDriver->advance(1);
+        desk = std::make_unique<Desk>(app->window());
+        ASSERT_TRUE(desk->desktop);
+        editor = top<QuoteOrderViewController>();
+    }
+    ASSERT_TRUE(editor);
+    editAndPickTheCustomer(*editor);
+    if (HasFatalFailure())
+        return;
+    auto pdf = openThePdf(*editor);
+    ASSERT_TRUE(pdf);
+    auto order = editor->quoteOrder();
+
+    // Unsigned, the order takes the product; its PDF shows it when the tab comes back.
+    EXPECT_FALSE(previewShows(*pdf, "SKU-11"));
+    clickTheCartOf(11, [&] { return order->items.size() == 2u; });
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(alertSaying(text("SIGNEDORDERNOADD")));
+    backToThePdf(pdf);
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::pair<std::string, int>> signedLines { { "SKU-7", 2 }, { "SKU-11", 1 } };
+    EXPECT_EQ(linesOf(*order), signedLines);
+    EXPECT_TRUE(previewShows(*pdf, "SKU-11"));
+    EXPECT_TRUE(previewShows(*pdf, order->strTotal())) << "the new total, " << order->strTotal();
+
+    // Signed, it takes nothing more: neither a line, nor a piece of one it
+    // holds, nor a product in another currency, whose question would drop it.
+    sign(*pdf);
+    if (HasFatalFailure())
+        return;
+    const auto drawn = order->signature;
+    ASSERT_FALSE(isBlank(drawn));
+    for (int id : { 11, 7, 8 }) {
+        SCOPED_TRACE(id);
+        clickTheCartOf(id, [&] { return appDriver->visibleAlert() != nullptr; });
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(alertSaying(text("NOTTHESAMEMONEYCY")));
+        clickAlertButton(text("SIGNEDORDERNOADD"), 0);
+        EXPECT_EQ(linesOf(*order), signedLines);
+    }
+    backToThePdf(pdf);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(order->signature, drawn);
+    EXPECT_TRUE(pdf->pdfCreater->showsOrderAsItIs());
+
+    if (c.closeWindow) {
+        closeWindowFromDesktop();
+        clickAlertButton(text("SAVECHANGES"), 1);
+        ASSERT_TRUE(desk->waitFor([] { return UIApplication::sharedApplication()->hasTerminated(); }));
+    } else {
+        click(pdf->btnBack_);
+        clickAlertButton(text("SIGNATURESAVEALERT"), 1);
+        ASSERT_TRUE(desk->waitFor([&] { return top<QuoteOrderViewController>() == editor; }));
+    }
+
+    // Stored as signed: the lines the PDF showed, with the signature drawn.
+    auto stored = storedOrders();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(linesOf(*stored[0]), signedLines);
+    EXPECT_EQ(stored[0]->signature, drawn);
+    EXPECT_EQ(stored[0]->customerName, kCustomer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CatalogueBesideThePdfTest,
+    ::testing::Values(
+        AddCase { "NewOrderSavedFromThePdf", false, false }, AddCase { "StoredOrderInEditSavedOnClose", true, true }),
+    [](const ::testing::TestParamInfo<AddCase>& row) { return std::string(row.param.name); });
 
 enum class Answer { Save, DontSave, Escape };
 

@@ -679,6 +679,68 @@ TEST_F(QuoteOrderViewControllerTest, ASignatureIsNotStoredWithoutTheOrderItSigns
     EXPECT_EQ(storedSignatureCustomerQuantity(order->serial), std::make_tuple(std::string(), std::string(), 2));
 }
 
+// (SKU, quantity) of each line of an order.
+std::vector<std::pair<std::string, int>> linesOf(const QuoteOrderEntity& order)
+{
+    std::vector<std::pair<std::string, int>> lines;
+    for (const auto& item : order.items)
+        lines.emplace_back(item->sku.value_or(""), item->quantity);
+    return lines;
+}
+
+// A signed order is as its customer saw it on the PDF: the catalogue adds no
+// line to it, nor a piece to a line, nor drops its discount; left with Save,
+// the order stored is the one signed. New, or stored and in edit.
+class SignedOrderInTheEditorTest : public QuoteOrderViewControllerTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(SignedOrderInTheEditorTest, TheCatalogueAddsNothingToASignedOrder)
+{
+    std::shared_ptr<QuoteOrderEntity> order;
+    if (GetParam()) {
+        order = orderKeptWithoutACustomer();
+        ASSERT_TRUE(order);
+        open(QuoteOrderViewController::StateStored, order);
+        ASSERT_TRUE(driver->tapButton(text("EDIT")));
+    } else {
+        openNewOrder();
+        order = editor->quoteOrder();
+    }
+    typeCustomer("Harbour Lights Trading");
+    enter(editor->txtDiscountedTotal(), "12");
+    const double discount = order->discount();
+    ASSERT_EQ(discount, 12);
+    const auto lines = linesOf(*order);
+    ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
+    driver->advance(1);
+    auto pdf = signOnThePdf();
+    ASSERT_TRUE(pdf);
+    const auto drawn = order->signature;
+    ASSERT_TRUE(drawn);
+
+    EXPECT_FALSE(store->addToOrder(product(10, 1)));
+    EXPECT_FALSE(store->addToOrder(product(7, 1)));
+    EXPECT_EQ(linesOf(*order), lines);
+    EXPECT_EQ(order->discount(), discount);
+    EXPECT_TRUE(pdf->pdfCreater->showsOrderAsItIs());
+
+    EXPECT_TRUE(driver->tapButton(text("BACK")));
+    driver->advance(1);
+    EXPECT_TRUE(driver->tapAlertButton(text("SAVE")));
+    driver->advance(1);
+    ASSERT_TRUE(onScreen());
+    auto stored = store->fetchQuoteOrdersCondition(2, std::nullopt);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(linesOf(*stored[0]), lines);
+    EXPECT_EQ(stored[0]->discount(), discount);
+    EXPECT_EQ(stored[0]->signature, drawn);
+    // Stored, it is no longer the order the catalogue adds to.
+    EXPECT_TRUE(store->addToOrder(product(7, 1)));
+    EXPECT_NE(store->curQuoteOrder, order);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SignedOrderInTheEditorTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& row) { return std::string(row.param ? "StoredInEdit" : "New"); });
+
 // A stored order opened only to be signed is not the order the catalogue
 // adds to. A product added while its signature is drawn but not saved
 // starts a new order, and the PDF stays with the signature; saved on Back,
