@@ -91,6 +91,10 @@ public:
     {
         m_pictureObserver = std::move(observer);
     }
+    // Whether the web page the engine holds now was refused for its server:
+    // none of it is drawn (the picture before stays) and no tap or key reaches
+    // it, until an empty page takes its place.
+    bool holdsRefusedWebPage() const { return m_page && m_page->showsRefused(); }
 
 private:
     class Zooming;

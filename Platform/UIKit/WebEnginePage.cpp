@@ -153,6 +153,8 @@ std::string WebEnginePage::currentURL() const
     return url ? url : "";
 }
 
+bool WebEnginePage::showsRefused() const { return m_engine->showsRefused(m_page); }
+
 void WebEnginePage::press(CGPoint point)
 {
     // No move to the place first: the engine holds each pointer event until the

@@ -60,6 +60,9 @@ public:
     bool canGoForward() const;
     // Empty before the first load.
     std::string currentURL() const;
+    // Whether the document in place was refused for its server: nothing of
+    // it is drawn, and no tap or key reaches it, until an empty one replaces it.
+    bool showsRefused() const;
 
     // A finger on the page, in points from its top left.
     void press(CGPoint point);

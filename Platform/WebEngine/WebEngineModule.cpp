@@ -153,7 +153,7 @@ void cancelBlank(CorvelleWebPage* page)
 
 // The document in place is one our check refused: nothing of it is shown, and
 // no taps or keys go to it.
-bool showsRefused(const CorvelleWebPage* page) { return page->commits < page->drawnFromCommit; }
+int showsRefused(CorvelleWebPage* page) { return page->commits < page->drawnFromCommit; }
 
 void freePage(CorvelleWebPage* page)
 {
@@ -1092,6 +1092,7 @@ const CorvelleWebEngine kEngine = {
     canGoBack,
     canGoForward,
     currentURL,
+    showsRefused,
     pointer,
     scroll,
     insertText,

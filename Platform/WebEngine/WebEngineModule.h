@@ -88,6 +88,10 @@ struct CorvelleWebEngine {
     int (*canGoForward)(CorvelleWebPage* page);
     // The address shown, or null; valid until the next call into the module.
     const char* (*currentURL)(CorvelleWebPage* page);
+    // Non-zero while the document in place is one refused for its server,
+    // until the empty one that takes its place: nothing of it is drawn, and
+    // no tap or key reaches it.
+    int (*showsRefused)(CorvelleWebPage* page);
     // A pointer at (x, y) in page pixels.
     void (*pointer)(CorvelleWebPage* page, int what, double x, double y);
     // Scrolls the page by (dx, dy) pixels as a wheel at (x, y) would.
