@@ -861,9 +861,26 @@ private:
     plain.route("/secure", [](const HttpTestRequest&, HttpTestConnection& c) {
         c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
     });
-    auto recorder = std::make_shared<Recorder>();
+    // Told of a load's failure as the engine reports it: for a document
+    // refused at its commit, while the engine holds it.
+    struct AtTheFailure : Recorder {
+        std::function<void()> then;
+        void webViewDidFailLoadWithError(UIWebView& view, const std::shared_ptr<NSError>& e) override
+        {
+            Recorder::webViewDidFailLoadWithError(view, e);
+            if (then)
+                then();
+        }
+    };
+    auto recorder = std::make_shared<AtTheFailure>();
     auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 400, 300));
     web->setDelegate(recorder);
+    // At each failure, whether the view held a refused document then.
+    size_t heldRefused = 0;
+    recorder->then = [&] {
+        if (web->holdsRefusedWebPage())
+            ++heldRefused;
+    };
     // Every picture the view is given to draw: none of a refused row's may
     // show the secure page, not for a moment before an empty page replaces it.
     size_t securePictures = 0;
@@ -946,6 +963,7 @@ private:
         // one refused once the engine had it shows an empty page in its place.
         const Shade shown = row.trusted ? Shade::Yellow : row.toTheEngine ? Shade::White : Shade::Red;
         securePictures = 0;
+        heldRefused = 0;
         bool ended = true;
         bool endsRight = true;
         bool drawn = true;
@@ -962,13 +980,18 @@ private:
         taken += row.trusted ? 2 : row.toTheEngine ? size_t(row.loads) : 0;
         const size_t requests = plain.requestsFor("/secure").size();
         const bool pictured = row.trusted ? securePictures > 0 : securePictures == 0;
-        const bool right = http == row.trusted && ended && endsRight && drawn && requests == taken && pictured;
+        // Every failure of a row refused at commit came while the view held
+        // the refused document.
+        const size_t refusedHeld = row.toTheEngine ? size_t(row.loads) : 0;
+        const bool heldAtCommit = heldRefused == refusedHeld;
+        const bool right
+            = http == row.trusted && ended && endsRight && drawn && requests == taken && pictured && heldAtCommit;
         std::fprintf(stderr,
-            "%s: the HTTP engine %s (%s); the page %s; it shows %s; %zu pictures of the secure page; %zu requests, "
-            "%zu expected%s\n",
+            "%s: the HTTP engine %s (%s); the page %s; it shows %s; %zu pictures of the secure page; a refused "
+            "document held at %zu failures, %zu expected; %zu requests, %zu expected%s\n",
             row.name, http ? "takes it" : "refuses it", refusal.c_str(),
-            endsRight ? "ends as it should" : "does not end as it should", nameOf(shade()), securePictures, requests,
-            taken, right ? "" : " - WRONG");
+            endsRight ? "ends as it should" : "does not end as it should", nameOf(shade()), securePictures, heldRefused,
+            refusedHeld, requests, taken, right ? "" : " - WRONG");
         held = held && right;
     }
     // Away from the trusted page and back to it through the engine's
