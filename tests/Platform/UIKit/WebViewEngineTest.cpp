@@ -858,9 +858,20 @@ private:
         c.respond(302, "", { { "Location", r.target.substr(r.target.find('?') + 1) } });
     });
     HttpTestServer plain;
+    // The second page, which tells its server of each press and key that
+    // reaches it before it takes another event (the request waits for the
+    // answer): once the engine has put a later document in place, the
+    // server has heard of every one that reached it.
     plain.route("/secure", [](const HttpTestRequest&, HttpTestConnection& c) {
-        c.respond(200, kSecondPage, { { "Content-Type", "text/html" } });
+        c.respond(200,
+            R"(<!DOCTYPE html><script>for (const kind of ["mousedown", "keydown"]) addEventListener(kind, () => {)"
+            R"( const told = new XMLHttpRequest(); told.open("GET", "/" + kind, false); told.send(); });</script>)"
+            R"(<body style="margin:0;background:#f0c000">Second</body>)",
+            { { "Content-Type", "text/html" } });
     });
+    for (const char* kind : { "/mousedown", "/keydown" })
+        plain.route(kind, [](const HttpTestRequest&, HttpTestConnection& c) { c.respond(200, ""); });
+    auto reached = [&] { return plain.requestsFor("/mousedown").size() + plain.requestsFor("/keydown").size(); };
     // Told of a load's failure as the engine reports it: for a document
     // refused at its commit, while the engine holds it.
     struct AtTheFailure : Recorder {
@@ -875,11 +886,24 @@ private:
     auto recorder = std::make_shared<AtTheFailure>();
     auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 400, 300));
     web->setDelegate(recorder);
-    // At each failure, whether the view held a refused document then.
+    // Taps and keys come through the window's entry points, as a person's do.
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    window->makeKeyAndVisible();
+    window->addSubview(web);
+    int finger = 0;
+    auto tapAndType = [&] {
+        const CGPoint at = CGPointMake(200, 60);
+        window->handleTouch(++finger, UITouchPhaseBegan, at);
+        window->handleTouch(finger, UITouchPhaseEnded, at);
+        window->handleText("x");
+    };
+    // At each failure, whether the view held a refused document then; and a
+    // tap and a key, which must not reach it.
     size_t heldRefused = 0;
     recorder->then = [&] {
         if (web->holdsRefusedWebPage())
             ++heldRefused;
+        tapAndType();
     };
     // Every picture the view is given to draw: none of a refused row's may
     // show the secure page, not for a moment before an empty page replaces it.
@@ -964,6 +988,7 @@ private:
         const Shade shown = row.trusted ? Shade::Yellow : row.toTheEngine ? Shade::White : Shade::Red;
         securePictures = 0;
         heldRefused = 0;
+        const size_t reachedBefore = reached();
         bool ended = true;
         bool endsRight = true;
         bool drawn = true;
@@ -977,6 +1002,12 @@ private:
             endsRight = recorder->calls == expected && endsRight;
             drawn = pumpMainRunLoopUntil([&] { return shade() == shown; }, 30) && drawn;
         }
+        // The trusted page takes a tap and a key, and its server hears of
+        // them: no word from a refused one is not for want of telling.
+        if (row.trusted) {
+            tapAndType();
+            pumpMainRunLoopUntil([&] { return reached() >= reachedBefore + 2; }, 30);
+        }
         taken += row.trusted ? 2 : row.toTheEngine ? size_t(row.loads) : 0;
         const size_t requests = plain.requestsFor("/secure").size();
         const bool pictured = row.trusted ? securePictures > 0 : securePictures == 0;
@@ -984,14 +1015,18 @@ private:
         // the refused document.
         const size_t refusedHeld = row.toTheEngine ? size_t(row.loads) : 0;
         const bool heldAtCommit = heldRefused == refusedHeld;
-        const bool right
-            = http == row.trusted && ended && endsRight && drawn && requests == taken && pictured && heldAtCommit;
+        // None of the taps and keys at a failure reached the secure page.
+        const size_t touches = reached() - reachedBefore;
+        const bool untouched = touches == (row.trusted ? 2 : 0);
+        const bool right = http == row.trusted && ended && endsRight && drawn && requests == taken && pictured
+            && heldAtCommit && untouched;
         std::fprintf(stderr,
             "%s: the HTTP engine %s (%s); the page %s; it shows %s; %zu pictures of the secure page; a refused "
-            "document held at %zu failures, %zu expected; %zu requests, %zu expected%s\n",
+            "document held at %zu failures, %zu expected; %zu taps and keys reached the secure page; %zu requests, "
+            "%zu expected%s\n",
             row.name, http ? "takes it" : "refuses it", refusal.c_str(),
             endsRight ? "ends as it should" : "does not end as it should", nameOf(shade()), securePictures, heldRefused,
-            refusedHeld, requests, taken, right ? "" : " - WRONG");
+            refusedHeld, touches, requests, taken, right ? "" : " - WRONG");
         held = held && right;
     }
     // Away from the trusted page and back to it through the engine's
