@@ -34,13 +34,14 @@ protected:
         switchOnEveryModule();
     }
 
-    // As a sign-in's configuration does.
-    static void switchOnEveryModule()
+    // As a sign-in's configuration does, with `more` of its rows.
+    static void switchOnEveryModule(EntityList<ConfigEntity> more = {})
     {
         auto modules = std::make_shared<ConfigEntity>();
         modules->configType = "configuration";
         modules->desc = "1,1,1,1,1,1,1";
-        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules }));
+        more.insert(more.begin(), modules);
+        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(more));
     }
 
     void TearDown() override

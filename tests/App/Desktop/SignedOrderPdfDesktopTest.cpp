@@ -38,14 +38,13 @@ protected:
         ASSERT_TRUE(db->executeUpdate("insert into corvelle_product_price (price_id, product_id, price, currency, "
                                       "discount_price, discount_start_date, discount_end_date) "
                                       "values (3, 11, 25.0, 'CNY', 0, 0, 0)"));
-        // Every module on, and the category pane beside the grid rather than over it.
-        auto modules = std::make_shared<ConfigEntity>();
-        modules->configType = "configuration";
-        modules->desc = "1,1,1,1,1,1,1";
+        // The category pane beside the grid rather than over it.
         auto panel = std::make_shared<ConfigEntity>();
         panel->configType = "left_panel";
         panel->desc = "normal";
-        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules, panel }));
+        switchOnEveryModule({ panel });
+        if (HasFatalFailure())
+            return;
         // The quote orders switched on since the store was made: the tiles offer their carts.
         store->loadByConfig();
     }

@@ -188,6 +188,14 @@ protected:
         return pdf;
     }
 
+    // View in PDF, and signed there as above. The PDF screen.
+    std::shared_ptr<QuoteOrderPDFViewController> openThePdfAndSign()
+    {
+        EXPECT_TRUE(driver->tapButton(text("VIEWINPDF")));
+        driver->advance(1);
+        return signOnThePdf();
+    }
+
     // Signed on the PDF as above, then Back and SAVE to "Save Signature?". The signature drawn.
     std::optional<std::string> signAndSave()
     {
@@ -710,9 +718,7 @@ TEST_P(SignedOrderInTheEditorTest, TheCatalogueAddsNothingToASignedOrder)
     const double discount = order->discount();
     ASSERT_EQ(discount, 12);
     const auto lines = linesOf(*order);
-    ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
-    driver->advance(1);
-    auto pdf = signOnThePdf();
+    auto pdf = openThePdfAndSign();
     ASSERT_TRUE(pdf);
     const auto drawn = order->signature;
     ASSERT_TRUE(drawn);
@@ -750,9 +756,7 @@ TEST_F(QuoteOrderViewControllerTest, AnAddElsewhereLeavesAStoredOrderWithItsUnsa
     auto order = saveOrder("Harbour Lights Trading");
     order->isInEdit = false;
     open(QuoteOrderViewController::StateStored, order);
-    ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
-    driver->advance(1);
-    auto pdf = signOnThePdf();
+    auto pdf = openThePdfAndSign();
     ASSERT_TRUE(pdf);
     const auto drawn = order->signature;
     ASSERT_TRUE(drawn);
