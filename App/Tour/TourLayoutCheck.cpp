@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -162,10 +163,13 @@ size_t reportFindings(const char* what, const std::string& picture, const Defect
 
 }  // namespace
 
-size_t TourCheckLayout(const std::string& picture, const UIView& window, std::FILE* findings)
+size_t TourCheckLayout(const std::string& picture, UIView& window, std::FILE* findings)
 {
+    auto defects = UIViewFindLayoutDefects(window);
+    for (auto& bare : UIViewFindUnpaintedAreas(window))
+        defects.push_back(std::move(bare));
     return reportFindings(
-        "Layout", picture, UIViewFindLayoutDefects(window), UIViewLayoutDefectDescription,
+        "Layout", picture, defects, UIViewLayoutDefectDescription,
         [&](const UIViewLayoutDefect&, const std::string& description) { return find(intended, picture, description); },
         findings);
 }

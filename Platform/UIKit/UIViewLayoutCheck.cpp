@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIView.h"
+#include "Platform/UIKit/UIViewRendering.h"
 
 #include <cxxabi.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -283,9 +285,71 @@ std::vector<UIViewLayoutDefect> UIViewFindLayoutDefects(const UIView& root)
     return std::move(checker.defects);
 }
 
+std::vector<UIViewLayoutDefect> UIViewFindUnpaintedAreas(UIView& root)
+{
+    // A region smaller than this both ways is a seam between views, not a
+    // strip a person sees as missing.
+    constexpr size_t smallest = 4;
+    std::vector<UIViewLayoutDefect> found;
+    if (!seen(root))
+        return found;
+    auto background = root.backgroundColor();
+    root.setBackgroundColor(nullptr);
+    auto picture = UIViewRenderToImage(root);
+    root.setBackgroundColor(background);
+    if (!picture || !picture->CGImage())
+        return found;
+    const CGImage& image = *picture->CGImage();
+    const size_t width = image.width(), height = image.height();
+    // Bare: less than half covered by anything drawn.
+    std::vector<char> bare(width * height);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x)
+            bare[y * width + x] = image.pixelAt(x, y).alpha < 128;
+    std::vector<std::pair<size_t, size_t>> stack;
+    for (size_t start = 0; start < bare.size(); ++start) {
+        if (!bare[start])
+            continue;
+        size_t minX = width, minY = height, maxX = 0, maxY = 0;
+        bare[start] = 0;
+        stack.emplace_back(start % width, start / width);
+        while (!stack.empty()) {
+            auto [x, y] = stack.back();
+            stack.pop_back();
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+            auto visit = [&](size_t nx, size_t ny) {
+                if (bare[ny * width + nx]) {
+                    bare[ny * width + nx] = 0;
+                    stack.emplace_back(nx, ny);
+                }
+            };
+            if (x > 0)
+                visit(x - 1, y);
+            if (x + 1 < width)
+                visit(x + 1, y);
+            if (y > 0)
+                visit(x, y - 1);
+            if (y + 1 < height)
+                visit(x, y + 1);
+        }
+        const size_t w = maxX - minX + 1, h = maxY - minY + 1;
+        if (w < smallest || h < smallest)
+            continue;
+        UIViewLayoutDefect d;
+        d.kind = UIViewLayoutDefect::Unpainted;
+        d.where = nameOf(root);
+        d.detail = sizeText(CGFloat(w), CGFloat(h)) + " at " + sizeText(CGFloat(minX), CGFloat(minY));
+        found.push_back(std::move(d));
+    }
+    return found;
+}
+
 std::string UIViewLayoutDefectDescription(const UIViewLayoutDefect& defect)
 {
     if (defect.kind == UIViewLayoutDefect::TextDoesNotFit)
         return "text does not fit: " + defect.where + " (" + defect.detail + ")";
+    if (defect.kind == UIViewLayoutDefect::Unpainted)
+        return "unpainted: " + defect.where + " (" + defect.detail + " shows what lies behind it)";
     return "overlap: " + defect.where + " and " + defect.other + " (" + defect.detail + ")";
 }

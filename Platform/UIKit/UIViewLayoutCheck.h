@@ -16,7 +16,7 @@
 class UIView;
 
 struct UIViewLayoutDefect {
-    enum Kind { TextDoesNotFit, SiblingsOverlap };
+    enum Kind { TextDoesNotFit, SiblingsOverlap, Unpainted };
     Kind kind = TextDoesNotFit;
     // The views involved, each named by its class and its text when it has
     // one, as a path of the last few ancestors ("LoginCheckBox/UIButton
@@ -28,9 +28,17 @@ struct UIViewLayoutDefect {
 
 std::vector<UIViewLayoutDefect> UIViewFindLayoutDefects(const UIView& root);
 
+// The parts of `root` that none of its subviews paints, so that what lies
+// behind the root shows there: on the window, its own bare background (black
+// on the display) where a screen or a pop-up leaves a strip or a block
+// undrawn. The tree is drawn once without the root's own background and
+// each bare region at least a few points both ways is reported with its
+// bounds; the tree is left as it was.
+std::vector<UIViewLayoutDefect> UIViewFindUnpaintedAreas(UIView& root);
+
 // A view named for a report: its class and text, after the classes of its
 // last few ancestors below `root`.
 std::string UIViewPathForReport(const UIView& view, const UIView& root);
 
-// One line for a report ("text does not fit: ..." / "overlap: ...").
+// One line for a report ("text does not fit: ..." / "overlap: ..." / "unpainted: ...").
 std::string UIViewLayoutDefectDescription(const UIViewLayoutDefect& defect);

@@ -211,3 +211,53 @@ TEST(LayoutCheck, IgnoresWhatAClippingViewCutsAway)
     clip->setClipsToBounds(false);
     EXPECT_EQ(report(*root).size(), 2u);
 }
+
+// What no view paints shows what lies behind the root (on the window, its
+// bare background, black on the display): each such region a few points or
+// more both ways is reported with its bounds, whatever the root's own colour.
+TEST(LayoutCheck, ReportsWhatNoViewPaints)
+{
+    struct Case {
+        const char* what;
+        std::function<void(UIView&)> lay;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        { "covered whole", [](UIView& root) { root.addSubview(box(CGRectMake(0, 0, 400, 300))); }, {} },
+        { "a strip left at the bottom", [](UIView& root) { root.addSubview(box(CGRectMake(0, 0, 400, 280))); },
+            { "400.0 x 20.0 at 0.0 x 280.0" } },
+        { "a block beside a picture and a seam under it",
+            [](UIView& root) {
+                root.addSubview(box(CGRectMake(0, 0, 300, 298)));
+                root.addSubview(box(CGRectMake(300, 100, 100, 198)));
+            },
+            { "100.0 x 100.0 at 300.0 x 0.0" } },
+        { "a dimming veil paints over what is under it",
+            [](UIView& root) {
+                root.addSubview(box(CGRectMake(0, 0, 400, 150)));
+                auto veil = std::make_shared<UIView>(CGRectMake(0, 0, 400, 300));
+                veil->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.4f));
+                root.addSubview(veil);
+            },
+            { "400.0 x 150.0 at 0.0 x 150.0" } },
+        { "a hidden view paints nothing",
+            [](UIView& root) {
+                auto cover = box(CGRectMake(0, 0, 400, 300));
+                cover->setHidden(true);
+                root.addSubview(cover);
+            },
+            { "400.0 x 300.0 at 0.0 x 0.0" } },
+    };
+    for (const auto& c : cases) {
+        auto root = screen();
+        c.lay(*root);
+        std::vector<std::string> found;
+        for (const auto& d : UIViewFindUnpaintedAreas(*root)) {
+            const std::string line = UIViewLayoutDefectDescription(d);
+            EXPECT_EQ(line.rfind("unpainted: UIView (", 0), 0u) << line;
+            found.push_back(line.substr(line.find('(') + 1, line.find(" shows") - line.find('(') - 1));
+        }
+        EXPECT_EQ(found, c.found) << c.what;
+        ASSERT_TRUE(root->backgroundColor()) << c.what << ": the root's colour is given back";
+    }
+}
