@@ -42,10 +42,6 @@ const Listed intended[] = {
         "corner" },
     { "", "UIImageView and IconButton",
         "the add-to-order button's badge stands 13 points above the button, over the line above it" },
-    { "", "QuoteOrderHistoryTableViewCell/UIView/UILabel",
-        "an order row's signed stamp (340, 10, 62, 30) stands over the right end of the customer column (245, 0, 150, "
-        "50)",
-        "\" and UIImageView (covering" },
     { "customers", "CustomerInfoGroupView/UIButton \"choose me\"",
         "a group header's check box is 40 points wide and its 30-point picture comes before the title" },
     { "", "BrowserTabView/BrowserTab and BrowserTab",

@@ -4,6 +4,7 @@
 #include "Classes/Frame/LanguageManager.h"
 #include "Classes/Frame/PublicFunction.h"
 #include "Platform/Foundation/NSDateFormatter.h"
+#include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
@@ -11,7 +12,14 @@
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 
+#include <algorithm>
+
 namespace {
+
+constexpr CGRect kCustomerFrame = { { 245, 0 }, { 150, 50 } };
+constexpr CGRect kSignedBadgeFrame = { { 340, 10 }, { 62, 30 } };
+constexpr CGFloat kCustomerFontSize = 17;
+constexpr CGFloat kCustomerSmallestFontSize = 11;
 
 std::shared_ptr<UILabel> rowLabel()
 {
@@ -30,6 +38,8 @@ QuoteOrderHistoryTableViewCell::QuoteOrderHistoryTableViewCell(
     m_lblOrderNum->setTextAlignment(UITextAlignmentCenter);
     m_lblCustomer = rowLabel();
     m_lblCustomer->setTextAlignment(UITextAlignmentCenter);
+    m_lblCustomer->setNumberOfLines(2);
+    m_lblCustomer->setLineBreakMode(UILineBreakModeWordWrap);
     m_signedBadge = std::make_shared<UIImageView>(CGRectZero);
     m_signedBadge->setHidden(true);
     m_lblPrice = rowLabel();
@@ -63,7 +73,11 @@ QuoteOrderHistoryTableViewCell::QuoteOrderHistoryTableViewCell(
 std::string QuoteOrderHistoryTableViewCell::oderNumber() const { return m_lblOrderNum->text(); }
 void QuoteOrderHistoryTableViewCell::setOderNumber(const std::string& text) { m_lblOrderNum->setText(text); }
 std::string QuoteOrderHistoryTableViewCell::customer() const { return m_lblCustomer->text(); }
-void QuoteOrderHistoryTableViewCell::setCustomer(const std::string& text) { m_lblCustomer->setText(text); }
+void QuoteOrderHistoryTableViewCell::setCustomer(const std::string& text)
+{
+    m_lblCustomer->setText(text);
+    setNeedsLayout();
+}
 std::string QuoteOrderHistoryTableViewCell::strPrice() const { return m_lblPrice->text(); }
 void QuoteOrderHistoryTableViewCell::setStrPrice(const std::string& text) { m_lblPrice->setText(text); }
 std::string QuoteOrderHistoryTableViewCell::strOrderTime() const { return m_lblOrderTime->text(); }
@@ -83,6 +97,7 @@ void QuoteOrderHistoryTableViewCell::setIsSigned(bool isSigned)
 {
     m_isSigned = isSigned;
     m_signedBadge->setHidden(!isSigned);
+    setNeedsLayout();
 }
 
 void QuoteOrderHistoryTableViewCell::updateLanguage()
@@ -96,12 +111,37 @@ void QuoteOrderHistoryTableViewCell::layoutSubviews()
 {
     UITableViewCell::layoutSubviews();
     m_lblOrderNum->setFrame(CGRectMake(5, 10, 235, 30));
-    m_lblCustomer->setFrame(CGRectMake(245, 0, 150, 50));
-    m_signedBadge->setFrame(CGRectMake(340, 10, 62, 30));
+    // The stamp stands on the right end of the customer column: on a signed
+    // row the name keeps to the column's part left of it, so neither hides
+    // the other.
+    CGRect customer = kCustomerFrame;
+    if (m_isSigned)
+        customer.size.width = CGRectGetMinX(kSignedBadgeFrame) - 2 - customer.origin.x;
+    m_lblCustomer->setFrame(customer);
+    fitCustomer();
+    m_signedBadge->setFrame(kSignedBadgeFrame);
     m_lblPrice->setFrame(CGRectMake(395, 10, 120, 30));
     m_lblOrderTime->setFrame(CGRectMake(540, 10, 120, 30));
     m_lblNote->setFrame(CGRectMake(680, 0, 150, 50));
     m_btnSubmit->setFrame(CGRectMake(860, 10, 90, 30));
     m_tintView->setFrame(bounds());
     bringSubviewToFront(m_tintView);
+}
+
+void QuoteOrderHistoryTableViewCell::fitCustomer()
+{
+    // A long name takes a second line, and then a smaller font, before it is cut.
+    const std::string& name = m_lblCustomer->text();
+    const CGFloat width = m_lblCustomer->bounds().size.width;
+    const CGFloat height = m_lblCustomer->bounds().size.height;
+    auto font = UIFont::systemFontOfSize(kCustomerFontSize);
+    for (CGFloat size = kCustomerFontSize; size > kCustomerSmallestFontSize; --size) {
+        font = UIFont::systemFontOfSize(size);
+        const CGFloat room = std::min(height, 2 * font->lineHeight());
+        if (sizeWithFontConstrainedToSizeLineBreakMode(name, font, CGSizeMake(width, 1e7f), UILineBreakModeWordWrap)
+                .height
+            <= room)
+            break;
+    }
+    m_lblCustomer->setFont(font);
 }

@@ -45,6 +45,8 @@ public:
     void layoutSubviews() override;
 
 private:
+    void fitCustomer();
+
     std::shared_ptr<UILabel> m_lblOrderNum;
     std::shared_ptr<UILabel> m_lblCustomer;
     std::shared_ptr<UIImageView> m_signedBadge;
