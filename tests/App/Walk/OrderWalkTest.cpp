@@ -1,0 +1,348 @@
+// The order tab's screens in the walk: the order list with its rows and its
+// load-more footer, the COPY / DELETE pop-up and the delete question, the
+// editor of a stored and of a new order with the customer picker, the new
+// customer's address, the order's discount, the question on leaving, the
+// order's PDF, the signature pad and the question about the signature.
+
+#include "Walk.h"
+
+#include "Classes/Customer/CustomerSeed.h"
+#include "Classes/Frame/Language.h"
+#include "Classes/Frame/SearchResultTableView.h"
+#include "Classes/QuoteOrder/DiscountPopController.h"
+#include "Classes/QuoteOrder/LoadMoreTableFooterView.h"
+#include "Classes/QuoteOrder/OrderPDFCreater.h"
+#include "Classes/QuoteOrder/PainterViewController.h"
+#include "Classes/QuoteOrder/QuoteOrderFixture.h"
+#include "Classes/QuoteOrder/QuoteOrderHistoryTableView.h"
+#include "Classes/QuoteOrder/QuoteOrderHistoryTableViewCell.h"
+#include "Classes/QuoteOrder/QuoteOrderItemsTableViewCell.h"
+#include "Classes/QuoteOrder/QuoteOrderPDFViewController.h"
+#include "Classes/QuoteOrder/QuoteOrderViewController.h"
+#include "Database/ConfigEntity.h"
+#include "Database/ConfigManager.h"
+#include "Platform/UIKit/UIAlertView.h"
+#include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIPopoverController.h"
+#include "Platform/UIKit/UIScrollView.h"
+#include "Platform/UIKit/UITextField.h"
+#include "support/RunLoopPump.h"
+
+namespace {
+
+// Four stored orders: Anna Berg's signed and not yet submitted, Chen Wei's
+// submitted, an unsigned one of Harbour Lights Trading with a note, and a
+// signed, submitted one of a customer with a long name. Products 7 and 10
+// sell in CNY.
+class OrderWalk : public WalkTest<QuoteOrderStoreTest> {
+protected:
+    void SetUp() override
+    {
+        WalkTest<QuoteOrderStoreTest>::SetUp();
+        auto modules = std::make_shared<ConfigEntity>();
+        modules->configType = "configuration";
+        modules->desc = "1,1,1,1,1,1,1";
+        auto price = std::make_shared<ConfigEntity>();
+        price->configType = "modify_price";
+        price->desc = "1";
+        EntityList<ConfigEntity> rows { modules, price };
+        ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(rows));
+        ASSERT_TRUE(db->executeUpdate("insert into corvelle_product_price (price_id, product_id, price, currency, "
+                                      "discount_price, discount_start_date, discount_end_date) "
+                                      "values (3, 10, 50.0, 'CNY', 0, 0, 0)"));
+        for (int id : { 7, 10 })
+            ASSERT_TRUE(db->executeUpdate("insert into corvelle_product (product_id, product_sku, product_name, "
+                                          "product_publish) values (?, ?, ?, 1)",
+                id, "SKU-" + std::to_string(id), "Product " + std::to_string(id)));
+        CustomerSeed::standardFields();
+        CustomerSeed::customer(1, "Anna Berg");
+        CustomerSeed::address(1, 1, "1 Main Street", "Bergen", "Norway", "1000", true);
+        CustomerSeed::customer(2, "Chen Wei");
+        CustomerSeed::customer(3, "Harbour Lights Trading");
+        CustomerSeed::customer(4, kLongName);
+    }
+
+    static constexpr const char* kLongName = "Nordic Harbour Supplies";
+
+    // A stored order of `customer` with a line of product 7 and one of product 10.
+    std::shared_ptr<QuoteOrderEntity> storeOrder(const std::string& customer, int customerId, bool submitted,
+        std::optional<std::string> signature = std::nullopt, std::optional<std::string> note = std::nullopt)
+    {
+        clock->advance(1);
+        auto order = std::make_shared<QuoteOrderEntity>();
+        order->customerId = customerId;
+        order->customerName = customer;
+        order->currency = std::string("CNY");
+        order->discountRat = 100;
+        order->mdate = std::string("12/31/2013 23:05:00");
+        order->setCustomerNote(std::move(note));
+        order->signature = std::move(signature);
+        order->uploaded = submitted;
+        const std::tuple<int, int, double, double> lines[] = { { 7, 2, 10, 8 }, { 10, 1, 50, 50 } };
+        for (const auto& [id, quantity, listPrice, sold] : lines) {
+            auto item = std::make_shared<QuoteOrderItemEntity>();
+            item->product = product(id, quantity);
+            item->sku = "SKU-" + std::to_string(id);
+            item->name = "Product " + std::to_string(id);
+            item->quantity = quantity;
+            item->price = listPrice;
+            item->finalPrice = sold;
+            item->currency = std::string("CNY");
+            order->items.push_back(item);
+        }
+        EXPECT_NE(data->saveQuoteOrder(order), 0);
+        return order;
+    }
+
+    template <class T> std::shared_ptr<T> top() const
+    {
+        auto tabs = app->tabBarController();
+        auto navigation
+            = tabs ? std::dynamic_pointer_cast<UINavigationController>(tabs->selectedViewController()) : nullptr;
+        return navigation ? std::dynamic_pointer_cast<T>(navigation->topViewController()) : nullptr;
+    }
+
+    // The order tab over the four stored orders, newest first.
+    std::shared_ptr<QuoteOrderHistoryController> showList()
+    {
+        storeOrder(kLongName, 4, true, std::string("c2lnbmVk"));
+        storeOrder("Chen Wei", 2, true);
+        storeOrder("Harbour Lights Trading", 3, false, std::nullopt, std::string("Deliver before noon, gate 4"));
+        storeOrder("Anna Berg", 1, false, std::string("c2lnbmVk"));
+        showMain(UITabBarControllerExt::TabQuoteOrder);
+        appDriver->advance(1);
+        auto list = top<QuoteOrderHistoryController>();
+        EXPECT_TRUE(list);
+        return list;
+    }
+
+    std::shared_ptr<QuoteOrderHistoryTableViewCell> row(const QuoteOrderHistoryController& list, long r) const
+    {
+        return std::dynamic_pointer_cast<QuoteOrderHistoryTableViewCell>(
+            list.tableOrders()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(r, 0)));
+    }
+
+    // The list's row of `customer` tapped: its editor.
+    std::shared_ptr<QuoteOrderViewController> openFromTheList(const std::string& customer)
+    {
+        auto list = showList();
+        if (!list)
+            return nullptr;
+        for (long r = 0; r < list->tableOrders()->numberOfRowsInSection(0); ++r) {
+            if (auto cell = row(*list, r); cell && cell->customer() == customer) {
+                appDriver->tap(cell);
+                appDriver->advance(1);
+                break;
+            }
+        }
+        auto editor = top<QuoteOrderViewController>();
+        EXPECT_TRUE(editor) << customer;
+        if (editor)
+            waitForLinePictures(*editor);
+        return editor;
+    }
+
+    // A new order the catalogue began (2 x product 7, 1 x product 10), open in the editor.
+    std::shared_ptr<QuoteOrderViewController> openNewOrder()
+    {
+        store->addToOrder(product(7, 2));
+        store->addToOrder(product(10, 1));
+        showMain(UITabBarControllerExt::TabQuoteOrder);
+        appDriver->advance(1);
+        auto editor = top<QuoteOrderViewController>();
+        EXPECT_TRUE(editor);
+        if (editor)
+            waitForLinePictures(*editor);
+        return editor;
+    }
+
+    // The lines' pictures are read in the background.
+    static void waitForLinePictures(QuoteOrderViewController& editor)
+    {
+        const auto line = [&](long r) {
+            return std::dynamic_pointer_cast<QuoteOrderItemsTableViewCell>(
+                editor.tableItems()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(r, 0)));
+        };
+        EXPECT_TRUE(pumpMainRunLoopUntil([&] {
+            for (long r : { 0, 1 })
+                if (auto cell = line(r); !cell || cell->imageImageView()->subviews().empty())
+                    return false;
+            return true;
+        }));
+    }
+
+    // The editor's PDF on show.
+    std::shared_ptr<QuoteOrderPDFViewController> openThePdf(QuoteOrderViewController& editor)
+    {
+        appDriver->tap(editor.btnViewPdf());
+        appDriver->advance(1);
+        auto pdf = top<QuoteOrderPDFViewController>();
+        EXPECT_TRUE(pdf && pdf->pdfCreater);
+        return pdf && pdf->pdfCreater ? pdf : nullptr;
+    }
+
+    // The PDF scrolled to its signing area, and the area tapped: the pad.
+    std::shared_ptr<PainterViewController> openThePad(QuoteOrderPDFViewController& pdf)
+    {
+        auto area = pdf.pdfCreater->signatureValue;
+        pdf.containerView->setContentOffset(CGPointMake(0, area->frame().origin.y - 300));
+        appDriver->advance(1);
+        appDriver->tap(area);
+        appDriver->advance(1);
+        auto pad = std::dynamic_pointer_cast<PainterViewController>(pdf.presentedViewController());
+        EXPECT_TRUE(pad);
+        return pad;
+    }
+
+    UIWindow& shown() const { return *app->window(); }
+};
+
+TEST_P(OrderWalk, OrderList)
+{
+    auto list = showList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->tableOrders()->numberOfRowsInSection(0), 4);
+    ASSERT_TRUE(row(*list, 0)->isSigned());
+    ASSERT_TRUE(row(*list, 3)->isSigned());
+    EXPECT_TRUE(looksRight(shown(), picture("order_list")));
+}
+
+TEST_P(OrderWalk, OrderListLoadingMore)
+{
+    auto list = showList();
+    ASSERT_TRUE(list);
+    // Pulled up past the end of the list: older orders are fetched.
+    appDriver->drag(list->tableOrders(), 0, -320);
+    appDriver->advance(0.3);
+    ASSERT_EQ(list->tableOrders()->loadMoreView()->state(), LoadMoreTableFooterView::Loading);
+    EXPECT_TRUE(looksRight(shown(), picture("order_list_loading_more")));
+}
+
+TEST_P(OrderWalk, CopyDeletePopUp)
+{
+    auto list = showList();
+    ASSERT_TRUE(list);
+    appDriver->longPress(row(*list, 1));
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->findButton(text("COPY")));
+    EXPECT_TRUE(looksRight(shown(), picture("order_copy_delete")));
+}
+
+TEST_P(OrderWalk, DeleteQuestion)
+{
+    auto list = showList();
+    ASSERT_TRUE(list);
+    appDriver->longPress(row(*list, 1));
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->tapButton(text("DELETE")));
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_TRUE(looksRight(shown(), picture("order_delete_question")));
+}
+
+TEST_P(OrderWalk, StoredOrder)
+{
+    auto editor = openFromTheList("Anna Berg");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(looksRight(shown(), picture("order_stored")));
+}
+
+TEST_P(OrderWalk, SubmittedOrder)
+{
+    auto editor = openFromTheList("Chen Wei");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(looksRight(shown(), picture("order_submitted")));
+}
+
+TEST_P(OrderWalk, CustomerPicker)
+{
+    auto editor = openNewOrder();
+    ASSERT_TRUE(editor);
+    appDriver->tap(editor->txtCustomerName());
+    appDriver->advance(0.5);
+    ASSERT_TRUE(editor->popResult()->isPopoverVisible());
+    EXPECT_TRUE(looksRight(shown(), picture("order_customer_picker")));
+}
+
+TEST_P(OrderWalk, NewCustomersAddress)
+{
+    auto editor = openNewOrder();
+    ASSERT_TRUE(editor);
+    appDriver->tap(editor->txtCustomerName());
+    appDriver->typeText("Quayside Stores");
+    appDriver->pressReturn();
+    appDriver->advance(0.5);
+    if (editor->popResult()->isPopoverVisible())
+        appDriver->tapAt(CGPointMake(700, 20));
+    appDriver->advance(0.5);
+    appDriver->tap(appDriver->findView(QuoteOrderViewController::kAddressTag));
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->findView(QuoteOrderViewController::kAddressEditorTag));
+    appDriver->typeText("3 Dock Road");
+    EXPECT_TRUE(looksRight(shown(), picture("order_new_customers_address")));
+}
+
+TEST_P(OrderWalk, Discount)
+{
+    auto editor = openNewOrder();
+    ASSERT_TRUE(editor);
+    appDriver->tap(appDriver->findView(QuoteOrderViewController::kDiscountButtonTag));
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->findView(DiscountPopController::kRateTag));
+    EXPECT_TRUE(looksRight(shown(), picture("order_discount")));
+}
+
+TEST_P(OrderWalk, LeavingQuestion)
+{
+    auto editor = openNewOrder();
+    ASSERT_TRUE(editor);
+    appDriver->tap(editor->btnOrderList());
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_TRUE(looksRight(shown(), picture("order_leaving_question")));
+}
+
+TEST_P(OrderWalk, Pdf)
+{
+    auto editor = openFromTheList("Harbour Lights Trading");
+    ASSERT_TRUE(editor);
+    auto pdf = openThePdf(*editor);
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(looksRight(shown(), picture("order_pdf")));
+    pdf->containerView->setContentOffset(CGPointMake(0, pdf->pdfCreater->signatureValue->frame().origin.y - 300));
+    appDriver->advance(0.5);
+    EXPECT_TRUE(looksRight(shown(), picture("order_pdf_signing_place")));
+}
+
+TEST_P(OrderWalk, SignaturePad)
+{
+    auto editor = openFromTheList("Harbour Lights Trading");
+    ASSERT_TRUE(editor);
+    auto pdf = openThePdf(*editor);
+    ASSERT_TRUE(pdf);
+    auto pad = openThePad(*pdf);
+    ASSERT_TRUE(pad);
+    appDriver->dragFrom(CGPointMake(300, 300), CGPointMake(700, 420));
+    EXPECT_TRUE(looksRight(shown(), picture("order_signature_pad")));
+}
+
+TEST_P(OrderWalk, SignatureQuestion)
+{
+    auto editor = openFromTheList("Harbour Lights Trading");
+    ASSERT_TRUE(editor);
+    auto pdf = openThePdf(*editor);
+    ASSERT_TRUE(pdf);
+    ASSERT_TRUE(openThePad(*pdf));
+    appDriver->dragFrom(CGPointMake(300, 300), CGPointMake(700, 420));
+    ASSERT_TRUE(appDriver->tapBarButton(text("DONE")));
+    appDriver->advance(1);
+    EXPECT_TRUE(looksRight(shown(), picture("order_pdf_signed")));
+    appDriver->tap(pdf->btnBack_);
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_TRUE(looksRight(shown(), picture("order_signature_question")));
+}
+
+INSTANTIATE_WALK(OrderWalk);
+
+}  // namespace
