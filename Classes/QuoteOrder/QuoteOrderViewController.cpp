@@ -626,6 +626,18 @@ void QuoteOrderViewController::setBadge(const std::optional<std::string>& value)
         tabs->setBadgeValueTabBarItemTagAnimated(value, UITabBarControllerExt::TabQuoteOrder, true);
 }
 
+// The tab counts the lines of the order the catalogue adds to, whichever
+// editor shows or leaves.
+void QuoteOrderViewController::showCurrentOrderCount()
+{
+    auto store = QuoteOrderStore::sharedQuoteOrderStore();
+    if (!store->curQuoteOrder) {
+        setBadge(std::nullopt);
+        return;
+    }
+    setBadge(stringWithFormat("%d", static_cast<int>(store->getCurrentQuoteOrderItemsCount())));
+}
+
 void QuoteOrderViewController::showAlert(const std::string& message)
 {
     auto alert = std::make_shared<UIAlertView>(
@@ -1245,7 +1257,11 @@ int QuoteOrderViewController::saveCurrentOrder()
 
 void QuoteOrderViewController::showOrderStored()
 {
-    QuoteOrderStore::sharedQuoteOrderStore()->curQuoteOrder.reset();
+    // Stored, this order is no longer the one the catalogue adds to; a new
+    // one the catalogue began meanwhile stays current, with its count.
+    auto store = QuoteOrderStore::sharedQuoteOrderStore();
+    if (store->curQuoteOrder == m_quoteOrder)
+        store->curQuoteOrder.reset();
     m_state = StateStored;
     m_quoteOrder->isInEdit = false;
     m_isOrderChanged = false;
@@ -1255,7 +1271,7 @@ void QuoteOrderViewController::showOrderStored()
         setButtonsEnable(false);
         m_newProductView->setHidden(true);
     }
-    setBadge(std::nullopt);
+    showCurrentOrderCount();
 }
 
 void QuoteOrderViewController::submitOrder()
@@ -1297,8 +1313,8 @@ void QuoteOrderViewController::btnOrderListClick()
     endFieldEditing();
     const bool hasItems = m_quoteOrder && m_quoteOrder->hasItems();
     if ((m_state != StateNew || !hasItems) && !m_isOrderChanged) {
-        setBadge(std::nullopt);
         popSelf();
+        showCurrentOrderCount();
         return;
     }
     auto alert
@@ -1319,7 +1335,7 @@ void QuoteOrderViewController::leaveWithoutSaving()
     // sign-out or a stop to store.
     m_isOrderChanged = false;
     m_workDropped = true;
-    setBadge(std::nullopt);
+    showCurrentOrderCount();
     popSelf();
 }
 
@@ -1418,8 +1434,9 @@ void QuoteOrderViewController::popSelfView()
 void QuoteOrderViewController::popSelf()
 {
     auto keep = protect<QuoteOrderViewController>();
-    if (m_state == StateNew || (m_quoteOrder && m_quoteOrder->isInEdit))
-        QuoteOrderStore::sharedQuoteOrderStore()->curQuoteOrder.reset();
+    auto store = QuoteOrderStore::sharedQuoteOrderStore();
+    if ((m_state == StateNew || (m_quoteOrder && m_quoteOrder->isInEdit)) && store->curQuoteOrder == m_quoteOrder)
+        store->curQuoteOrder.reset();
     auto navigation = navigationController();
     if (!navigation)
         return;

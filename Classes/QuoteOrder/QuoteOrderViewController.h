@@ -211,6 +211,7 @@ private:
     void restoreLineQuantity(long row);
     void resetOrderDiscount();
     void setBadge(const std::optional<std::string>& value);
+    void showCurrentOrderCount();
     void setEditableLook(const std::shared_ptr<UITextField>& field, bool editable);
     void setFooterPlace(CGFloat barY, CGFloat tableHeight);
     void stopKeyboardPoll();
