@@ -70,26 +70,39 @@ std::vector<std::shared_ptr<UnsavedWorkHolder>> holders(const std::shared_ptr<UI
     return found;
 }
 
+namespace {
+
+    // `several`: more than one holder held work when the walk began.
+    void askFrom(const std::shared_ptr<UIViewController>& root, std::function<void()> proceed, bool several)
+    {
+        auto found = holders(root);
+        if (found.empty()) {
+            if (proceed)
+                proceed();
+            return;
+        }
+        several = several || found.size() > 1;
+        std::weak_ptr<UIViewController> weakRoot = root;
+        std::weak_ptr<UnsavedWorkHolder> asked = found.front();
+        found.front()->askAboutUnsavedWork(
+            [weakRoot, asked, several, proceed = std::move(proceed)] {
+                auto stillShown = weakRoot.lock();
+                if (!stillShown)
+                    return;
+                // A holder that settled yet still holds work would be asked forever.
+                auto next = holders(stillShown);
+                if (!next.empty() && next.front() == asked.lock())
+                    return;
+                askFrom(stillShown, proceed, several);
+            },
+            several);
+    }
+
+}  // namespace
+
 void askThenProceed(const std::shared_ptr<UIViewController>& root, std::function<void()> proceed)
 {
-    auto found = holders(root);
-    if (found.empty()) {
-        if (proceed)
-            proceed();
-        return;
-    }
-    std::weak_ptr<UIViewController> weakRoot = root;
-    std::weak_ptr<UnsavedWorkHolder> asked = found.front();
-    found.front()->askAboutUnsavedWork([weakRoot, asked, proceed = std::move(proceed)] {
-        auto stillShown = weakRoot.lock();
-        if (!stillShown)
-            return;
-        // A holder that settled yet still holds work would be asked forever.
-        auto next = holders(stillShown);
-        if (!next.empty() && next.front() == asked.lock())
-            return;
-        askThenProceed(stillShown, proceed);
-    });
+    askFrom(root, std::move(proceed), false);
 }
 
 void keepAll(const std::shared_ptr<UIViewController>& root)
@@ -98,17 +111,19 @@ void keepAll(const std::shared_ptr<UIViewController>& root)
         holder->keepUnsavedWork();
 }
 
-std::shared_ptr<FreeDismissAlertView> saveQuestion(const std::shared_ptr<UIAlertViewDelegate>& answerer)
+std::shared_ptr<FreeDismissAlertView> saveQuestion(
+    const std::shared_ptr<UIAlertViewDelegate>& answerer, const std::optional<std::string>& title)
 {
-    return std::make_shared<FreeDismissAlertView>(text("ORDERCHANGED"), text("SAVECHANGES"), answerer, text("NOTSAVE"),
-        std::vector<std::string> { text("SAVE") });
+    return std::make_shared<FreeDismissAlertView>(title.value_or(text("ORDERCHANGED")), text("SAVECHANGES"), answerer,
+        text("NOTSAVE"), std::vector<std::string> { text("SAVE") });
 }
 
-void showSaveQuestion(std::weak_ptr<UIAlertView>& shown, const std::shared_ptr<UIAlertViewDelegate>& answerer, long tag)
+void showSaveQuestion(std::weak_ptr<UIAlertView>& shown, const std::shared_ptr<UIAlertViewDelegate>& answerer, long tag,
+    const std::optional<std::string>& title)
 {
     if (auto question = shown.lock(); question && question->isVisible())
         return;
-    auto alert = saveQuestion(answerer);
+    auto alert = saveQuestion(answerer, title);
     alert->setTag(tag);
     shown = alert;
     alert->show();

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class UIViewController;
@@ -20,8 +22,9 @@ public:
     virtual bool hasUnsavedWork() const = 0;
     // Asks the person. `settled` runs once the work is stored or the person
     // chose to drop it; a person who stays (the question dismissed, or a save
-    // that failed and said so) runs nothing.
-    virtual void askAboutUnsavedWork(std::function<void()> settled) = 0;
+    // that failed and said so) runs nothing. `sayWhich` when other work was
+    // waiting too: the question then names the work it is about.
+    virtual void askAboutUnsavedWork(std::function<void()> settled, bool sayWhich) = 0;
     // Stores the work without asking; false when it could not be stored.
     virtual bool keepUnsavedWork() = 0;
 };
@@ -38,7 +41,8 @@ void addHolder(const std::shared_ptr<UnsavedWorkHolder>& holder);
 std::vector<std::shared_ptr<UnsavedWorkHolder>> holders(const std::shared_ptr<UIViewController>& root);
 
 // Asks each holder under `root` in turn and runs `proceed` once none holds
-// any; nothing runs when the person stays.
+// any; nothing runs when the person stays. When more than one held work at
+// the start, each question says which work it is about.
 void askThenProceed(const std::shared_ptr<UIViewController>& root, std::function<void()> proceed);
 
 // Stores what every holder under `root` holds, asking no one.
@@ -47,12 +51,14 @@ void keepAll(const std::shared_ptr<UIViewController>& root);
 // The question about unsaved work, "The order has changed. Save the
 // changes?", answered to `answerer` with button 1 for Save and 0 for Don't
 // Save. Outside touches and Escape dismiss it unanswered: the person stays,
-// the work kept.
-std::shared_ptr<FreeDismissAlertView> saveQuestion(const std::shared_ptr<UIAlertViewDelegate>& answerer);
+// the work kept. `title`, when given, replaces "The order has changed." (to
+// name the order among others).
+std::shared_ptr<FreeDismissAlertView> saveQuestion(
+    const std::shared_ptr<UIAlertViewDelegate>& answerer, const std::optional<std::string>& title = std::nullopt);
 
 // Shows that question, tagged `tag`, unless `shown` is still up (the window's
 // close pressed twice).
-void showSaveQuestion(
-    std::weak_ptr<UIAlertView>& shown, const std::shared_ptr<UIAlertViewDelegate>& answerer, long tag = 0);
+void showSaveQuestion(std::weak_ptr<UIAlertView>& shown, const std::shared_ptr<UIAlertViewDelegate>& answerer,
+    long tag = 0, const std::optional<std::string>& title = std::nullopt);
 
 }  // namespace UnsavedWork

@@ -214,6 +214,15 @@ void QuoteOrderStore::getItemNumberInOrder(corvelle_product_Entity& product) con
     }
 }
 
+std::string QuoteOrderStore::orderChangedTitle(const QuoteOrderEntity& order)
+{
+    const auto lines = static_cast<int>(order.items.size());
+    const std::string count = lines == 1 ? text("ORDERLINE") : stringWithFormat(text("ORDERLINES"), lines);
+    if (isBlank(order.customerName))
+        return stringWithFormat(text("ORDERCHANGEDNOCUSTOMER"), count);
+    return stringWithFormat(text("ORDERCHANGEDFOR"), *order.customerName, count);
+}
+
 double QuoteOrderStore::retriveProductPriceWithProductIDProductCount(int productId, int /*count*/) const
 {
     auto price = priceOf(productId);
@@ -321,11 +330,12 @@ void QuoteOrderStore::showOrderCount(const std::optional<std::string>& count) co
 
 bool QuoteOrderStore::hasUnsavedWork() const { return addQuoteOrder && addQuoteOrder->hasItems(); }
 
-void QuoteOrderStore::askAboutUnsavedWork(std::function<void()> settled)
+void QuoteOrderStore::askAboutUnsavedWork(std::function<void()> settled, bool sayWhich)
 {
     m_unsavedWorkSettled = std::move(settled);
-    UnsavedWork::showSaveQuestion(
-        m_unsavedWorkQuestion, std::static_pointer_cast<UIAlertViewDelegate>(shared_from_this()));
+    UnsavedWork::showSaveQuestion(m_unsavedWorkQuestion,
+        std::static_pointer_cast<UIAlertViewDelegate>(shared_from_this()), 0,
+        sayWhich && addQuoteOrder ? std::optional<std::string>(orderChangedTitle(*addQuoteOrder)) : std::nullopt);
 }
 
 void QuoteOrderStore::alertViewClickedButtonAtIndex(UIAlertView&, long buttonIndex)

@@ -65,6 +65,9 @@ public:
     // Whether the current order carries a signature, saved or only drawn.
     bool isCurrentQuoteOrderSigned() const;
     void getItemNumberInOrder(corvelle_product_Entity& product) const;
+    // "The order has changed." naming `order` among others that wait: by its
+    // customer, else as having none, with its number of lines.
+    static std::string orderChangedTitle(const QuoteOrderEntity& order);
     double retriveProductPriceWithProductIDProductCount(int productId, int count) const;
     unsigned getCurrentQuoteOrderItemsCount() const;
     void removeCurrentQuoteOrder();
@@ -110,7 +113,7 @@ public:
     // has taken yet (an editor asks about the order it holds itself). Saved,
     // the order joins the stored ones unsubmitted; dropped, the slot empties.
     bool hasUnsavedWork() const override;
-    void askAboutUnsavedWork(std::function<void()> settled) override;
+    void askAboutUnsavedWork(std::function<void()> settled, bool sayWhich) override;
     bool keepUnsavedWork() override;
     void alertViewClickedButtonAtIndex(UIAlertView& alert, long buttonIndex) override;
 

@@ -1388,13 +1388,16 @@ bool QuoteOrderViewController::hasUnsavedWork() const
     return m_state == StateStored && m_quoteOrder->isInEdit && !isAppearing() && linesChangedOffScreen();
 }
 
-void QuoteOrderViewController::askAboutUnsavedWork(std::function<void()> settled)
+void QuoteOrderViewController::askAboutUnsavedWork(std::function<void()> settled, bool sayWhich)
 {
     m_unsavedWorkSettled = std::move(settled);
+    // The name the question gives is the one typed, even still being typed.
     if (isViewLoaded())
         endFieldEditing();
     UnsavedWork::showSaveQuestion(m_unsavedWorkQuestion,
-        std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()), kUnsavedWorkAlertTag);
+        std::static_pointer_cast<UIAlertViewDelegate>(protect<QuoteOrderViewController>()), kUnsavedWorkAlertTag,
+        sayWhich && m_quoteOrder ? std::optional<std::string>(QuoteOrderStore::orderChangedTitle(*m_quoteOrder))
+                                 : std::nullopt);
 }
 
 void QuoteOrderViewController::settleUnsavedWork()

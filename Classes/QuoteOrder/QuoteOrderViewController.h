@@ -136,7 +136,7 @@ public:
     // leaving asks), or lines were added in the catalogue while it was away,
     // or a signature was drawn on its PDF and neither saved nor dropped.
     bool hasUnsavedWork() const override;
-    void askAboutUnsavedWork(std::function<void()> settled) override;
+    void askAboutUnsavedWork(std::function<void()> settled, bool sayWhich) override;
     bool keepUnsavedWork() override;
 
     // QuoteOrderStoreDelegate

@@ -8,7 +8,12 @@
 
 #include "AppDesk.h"
 
+#include "Classes/Catalog/CatalogViewController.h"
+#include "Classes/Catalog/DetailCell.h"
+#include "Classes/Catalog/DetailViewController.h"
 #include "Classes/Customer/CustomerSeed.h"
+#include "Classes/Frame/BadgeButton.h"
+#include "Classes/Frame/GridView.h"
 #include "Classes/Frame/SearchResultTableView.h"
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/QuoteOrder/PainterViewController.h"
@@ -18,10 +23,12 @@
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIPopoverController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITextField.h"
 
+#include <algorithm>
 #include <functional>
 
 class SignedOrderDeskTest : public AppDeskTest {
@@ -138,6 +145,20 @@ protected:
         appDriver->advance(1);
     }
 
+    // Clicks button `index` of the question saying `message` once it shows,
+    // and waits for that question to go: another saying the same may follow.
+    void answer(const std::string& message, long index)
+    {
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(message) != nullptr; })) << message;
+        appDriver->advance(0.5);
+        auto asked = alertSaying(message);
+        auto button = asked->buttonAtIndex(index);
+        ASSERT_TRUE(button);
+        desk->clickAt(appDriver->centerOf(button));
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(message) != asked; })) << message;
+        appDriver->advance(0.5);
+    }
+
     // The orders stored for the client, as the order list reads them (signed
     // in again after a sign-out).
     EntityList<QuoteOrderEntity> storedOrders()
@@ -145,5 +166,86 @@ protected:
         if (app->rootIsWelcomeScreen())
             signIn("Acme", "sales01");
         return QuoteOrderStore::sharedQuoteOrderStore()->fetchQuoteOrdersCondition(0, std::nullopt);
+    }
+};
+
+// The same desk with the catalogue's grid beside the order tab. Product 11
+// sells at 25 CNY beside product 7 (8 CNY); product 8 at 20 USD.
+class SignedOrderCatalogueDeskTest : public SignedOrderDeskTest {
+protected:
+    void SetUp() override
+    {
+        SignedOrderDeskTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (int id : { 7, 8, 11 })
+            ASSERT_TRUE(db->executeUpdate("insert into corvelle_product (product_id, product_sku, product_name, "
+                                          "product_publish) values (?, ?, ?, 1)",
+                id, "SKU-" + std::to_string(id), "Product " + std::to_string(id)));
+        ASSERT_TRUE(db->executeUpdate("insert into corvelle_product_price (price_id, product_id, price, currency, "
+                                      "discount_price, discount_start_date, discount_end_date) "
+                                      "values (3, 11, 25.0, 'CNY', 0, 0, 0)"));
+        // The category pane beside the grid rather than over it.
+        auto panel = std::make_shared<ConfigEntity>();
+        panel->configType = "left_panel";
+        panel->desc = "normal";
+        switchOnEveryModule({ panel });
+        if (HasFatalFailure())
+            return;
+        // The quote orders switched on since the store was made: the tiles offer their carts.
+        store->loadByConfig();
+    }
+
+    // The catalogue's tab by its button, and the tile of `productId` on it.
+    std::shared_ptr<DetailCell> tileOf(int productId)
+    {
+        auto tabs = app->tabBarController();
+        click(tabs->catalogBtn());
+        std::shared_ptr<CatalogViewController> catalogue;
+        EXPECT_TRUE(desk->waitFor([&] {
+            catalogue
+                = tabs->selectedIndex() == UITabBarControllerExt::TabCatalog ? top<CatalogViewController>() : nullptr;
+            return catalogue && catalogue->grid()->productArray().size() == 3u;
+        }));
+        if (!catalogue)
+            return nullptr;
+        // The grid lays its tiles out as the tab opens, on the manual clock.
+        appDriver->advance(1);
+        const auto& ids = catalogue->grid()->productArray().ids();
+        const auto at = std::find(ids.begin(), ids.end(), productId);
+        EXPECT_NE(at, ids.end());
+        if (at == ids.end())
+            return nullptr;
+        auto tile = std::dynamic_pointer_cast<DetailCell>(
+            catalogue->grid()->productShowView()->cellForItemAtIndex(static_cast<NSUInteger>(at - ids.begin())));
+        EXPECT_TRUE(tile);
+        return tile;
+    }
+
+    // The cart on the tile of `productId`; then waits for what the click brings.
+    void clickTheCartOf(int productId, const std::function<bool()>& brought)
+    {
+        auto tile = tileOf(productId);
+        ASSERT_TRUE(tile);
+        ASSERT_FALSE(tile->addOrderBtn()->isHidden());
+        click(tile->addOrderBtn());
+        ASSERT_TRUE(desk->waitFor(brought)) << "the click at " << appDriver->centerOf(tile->addOrderBtn()).x << ", "
+                                            << appDriver->centerOf(tile->addOrderBtn()).y;
+        appDriver->advance(0.5);
+    }
+
+    // What a badge shows, "" when it is hidden.
+    static std::string shown(const UIImageView& badge, const UILabel& label)
+    {
+        return badge.isHidden() ? std::string() : label.text();
+    }
+    std::string orderTabBadge() const
+    {
+        auto item = app->tabBarController()->quoteOrderBtn();
+        return shown(*item->badgeView(), *item->badgeLabel());
+    }
+    static std::string cartBadge(const DetailCell& tile)
+    {
+        return shown(*tile.addOrderBtn()->badgeView(), *tile.addOrderBtn()->badgeLabel());
     }
 };

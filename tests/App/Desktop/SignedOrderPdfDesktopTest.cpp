@@ -8,11 +8,9 @@
 
 #include "SignedOrderDesk.h"
 
-#include "Classes/Catalog/CatalogViewController.h"
-#include "Classes/Catalog/DetailCell.h"
-#include "Classes/Catalog/DetailViewController.h"
+#include "Classes/Catalog/ProductDetailController.h"
 #include "Classes/Frame/BadgeButton.h"
-#include "Classes/Frame/GridView.h"
+#include "Classes/Frame/IconButton.h"
 #include "Classes/QuoteOrder/CVPDFCreaterStringCell.h"
 #include "Classes/QuoteOrder/CVPDFView.h"
 #include "Platform/Foundation/BlankText.h"
@@ -23,59 +21,8 @@
 
 namespace {
 
-// Product 11 sells at 25 CNY beside product 7 (8 CNY); product 8 at 20 USD.
-class SignedOrderPdfDesktopTest : public SignedOrderDeskTest {
+class SignedOrderPdfDesktopTest : public SignedOrderCatalogueDeskTest {
 protected:
-    void SetUp() override
-    {
-        SignedOrderDeskTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        for (int id : { 7, 8, 11 })
-            ASSERT_TRUE(db->executeUpdate("insert into corvelle_product (product_id, product_sku, product_name, "
-                                          "product_publish) values (?, ?, ?, 1)",
-                id, "SKU-" + std::to_string(id), "Product " + std::to_string(id)));
-        ASSERT_TRUE(db->executeUpdate("insert into corvelle_product_price (price_id, product_id, price, currency, "
-                                      "discount_price, discount_start_date, discount_end_date) "
-                                      "values (3, 11, 25.0, 'CNY', 0, 0, 0)"));
-        // The category pane beside the grid rather than over it.
-        auto panel = std::make_shared<ConfigEntity>();
-        panel->configType = "left_panel";
-        panel->desc = "normal";
-        switchOnEveryModule({ panel });
-        if (HasFatalFailure())
-            return;
-        // The quote orders switched on since the store was made: the tiles offer their carts.
-        store->loadByConfig();
-    }
-
-    // The catalogue's tab by its button, and the cart on the tile of
-    // `productId`; then waits for what the click brings.
-    void clickTheCartOf(int productId, const std::function<bool()>& brought)
-    {
-        auto tabs = app->tabBarController();
-        click(tabs->catalogBtn());
-        std::shared_ptr<CatalogViewController> catalogue;
-        ASSERT_TRUE(desk->waitFor([&] {
-            catalogue
-                = tabs->selectedIndex() == UITabBarControllerExt::TabCatalog ? top<CatalogViewController>() : nullptr;
-            return catalogue && catalogue->grid()->productArray().size() == 3u;
-        }));
-        // The grid lays its tiles out as the tab opens, on the manual clock.
-        appDriver->advance(1);
-        const auto& ids = catalogue->grid()->productArray().ids();
-        const auto at = std::find(ids.begin(), ids.end(), productId);
-        ASSERT_NE(at, ids.end());
-        auto tile = std::dynamic_pointer_cast<DetailCell>(
-            catalogue->grid()->productShowView()->cellForItemAtIndex(static_cast<NSUInteger>(at - ids.begin())));
-        ASSERT_TRUE(tile);
-        ASSERT_FALSE(tile->addOrderBtn()->isHidden());
-        click(tile->addOrderBtn());
-        ASSERT_TRUE(desk->waitFor(brought)) << "the click at " << appDriver->centerOf(tile->addOrderBtn()).x << ", "
-                                            << appDriver->centerOf(tile->addOrderBtn()).y;
-        appDriver->advance(0.5);
-    }
-
     // Back to the order tab by its button, where `pdf` is still on show.
     void backToThePdf(const std::shared_ptr<QuoteOrderPDFViewController>& pdf)
     {
