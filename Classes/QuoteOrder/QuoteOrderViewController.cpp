@@ -263,6 +263,10 @@ void QuoteOrderViewController::buildHeader()
         auto f = std::make_shared<UITextField>(frame);
         f->setTag(tag);
         valueLook(*f);
+        // Read only, without its border, a value keeps the place it is typed
+        // in, clear of a caption that fills its box ("Customers:").
+        f->setLeftView(std::make_shared<UIView>(CGRectMake(0, 0, 7, 30)));
+        f->setLeftViewMode(UITextFieldViewModeAlways);
         f->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(weak.lock()));
         f->autocorrectionType = UITextAutocorrectionTypeNo;
         return f;
