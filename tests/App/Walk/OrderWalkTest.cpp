@@ -245,6 +245,26 @@ TEST_P(OrderWalk, StoredOrder)
     auto editor = openFromTheList("Anna Berg");
     ASSERT_TRUE(editor);
     EXPECT_TRUE(looksRight(shown(), picture("order_stored")));
+    // Read only, each value stands a space's width right of its caption, read from the ink on screen.
+    const std::pair<const char*, long> rows[] = { { "CUSTOMER", QuoteOrderViewController::kCustomerNameTag },
+        { "NOTE", QuoteOrderViewController::kNoteTag }, { "ADDRESS", QuoteOrderViewController::kAddressTag } };
+    editor->quoteOrder()->setCustomerNote(std::string("Rush"));
+    editor->quoteOrder()->customerAddress = std::string("1 Main Street");
+    editor->txtNote()->setText("Rush");
+    appDriver->findView<UITextField>(QuoteOrderViewController::kAddressTag)->setText("1 Main Street");
+    for (const auto& [key, tag] : rows) {
+        auto caption = appDriver->findLabel(text(key) + ":");
+        auto value = appDriver->findView<UITextField>(tag);
+        ASSERT_TRUE(caption && value) << key;
+        // The caption's box may reach under the value's (the address's does): read it only up to the value.
+        CGRect captionArea = caption->bounds();
+        captionArea.size.width
+            = std::min(captionArea.size.width, CGRectGetMinX(value->frame()) - CGRectGetMinX(caption->frame()));
+        const CGRect said = appDriver->darkInkWithin(*caption, captionArea);
+        const CGRect shownValue = appDriver->darkInkWithin(*value, value->bounds());
+        ASSERT_FALSE(CGRectIsEmpty(said) || CGRectIsEmpty(shownValue)) << key;
+        EXPECT_GE(CGRectGetMinX(shownValue) - CGRectGetMaxX(said), 4) << key << ": " << value->text();
+    }
 }
 
 TEST_P(OrderWalk, SubmittedOrder)
