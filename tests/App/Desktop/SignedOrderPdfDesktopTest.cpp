@@ -59,6 +59,11 @@ struct AddCase {
     const char* name;
     bool storedInEdit;  // else new, begun in the catalogue
     bool closeWindow;  // else Back on the PDF, and Save to "Save Signature?"
+    // Product 7 given away: its line's price and totals stay 0, and the add
+    // before signing is one more of it, a change only its quantity shows.
+    bool freeLine = false;
+    // The signed order is offered product 8 (in USD) from its own screen, not its tile.
+    bool fromProductScreen = false;
 };
 
 void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
@@ -68,6 +73,10 @@ class CatalogueBesideThePdfTest : public SignedOrderPdfDesktopTest, public ::tes
 TEST_P(CatalogueBesideThePdfTest, ASignedOrderTakesNothingFromTheCatalogue)
 {
     const AddCase& c = GetParam();
+    if (c.freeLine) {
+        ASSERT_TRUE(db->executeUpdate("update corvelle_product_price set price = 0, discount_price = 0 "
+                                      "where product_id = 7"));
+    }
     std::shared_ptr<QuoteOrderViewController> editor;
     if (c.storedInEdit) {
         auto list = showKeptOrderInTheList();
@@ -92,16 +101,26 @@ TEST_P(CatalogueBesideThePdfTest, ASignedOrderTakesNothingFromTheCatalogue)
 
     // Unsigned, the order takes the product; its PDF shows it when the tab comes back.
     EXPECT_FALSE(previewShows(*pdf, "SKU-11"));
-    clickTheCartOf(11, [&] { return order->items.size() == 2u; });
+    if (c.freeLine) {
+        EXPECT_FALSE(previewShows(*pdf, "3"));
+        clickTheCartOf(7, [&] { return order->items.size() == 1u && order->items[0]->quantity == 3; });
+    } else {
+        clickTheCartOf(11, [&] { return order->items.size() == 2u; });
+    }
     if (HasFatalFailure())
         return;
     EXPECT_FALSE(alertSaying(text("SIGNEDORDERNOADD")));
     backToThePdf(pdf);
     if (HasFatalFailure())
         return;
-    const std::vector<std::pair<std::string, int>> signedLines { { "SKU-7", 2 }, { "SKU-11", 1 } };
+    const std::vector<std::pair<std::string, int>> signedLines = c.freeLine
+        ? std::vector<std::pair<std::string, int>> { { "SKU-7", 3 } }
+        : std::vector<std::pair<std::string, int>> { { "SKU-7", 2 }, { "SKU-11", 1 } };
     EXPECT_EQ(linesOf(*order), signedLines);
-    EXPECT_TRUE(previewShows(*pdf, "SKU-11"));
+    if (c.freeLine)
+        EXPECT_TRUE(previewShows(*pdf, "3")) << "the new quantity";
+    else
+        EXPECT_TRUE(previewShows(*pdf, "SKU-11"));
     EXPECT_TRUE(previewShows(*pdf, order->strTotal())) << "the new total, " << order->strTotal();
 
     // Signed, it takes nothing more: neither a line, nor a piece of one it
@@ -116,6 +135,27 @@ TEST_P(CatalogueBesideThePdfTest, ASignedOrderTakesNothingFromTheCatalogue)
         clickTheCartOf(id, [&] { return appDriver->visibleAlert() != nullptr; });
         if (HasFatalFailure())
             return;
+        EXPECT_FALSE(alertSaying(text("NOTTHESAMEMONEYCY")));
+        clickAlertButton(text("SIGNEDORDERNOADD"), 0);
+        EXPECT_EQ(linesOf(*order), signedLines);
+    }
+    // And from a product's own screen, in another currency.
+    if (c.fromProductScreen) {
+        auto tile = tileOf(8);
+        ASSERT_TRUE(tile);
+        auto catalogue = top<CatalogViewController>();
+        ASSERT_TRUE(catalogue);
+        click(tile->bgImageView());
+        std::shared_ptr<ProductDetailController> screen;
+        ASSERT_TRUE(desk->waitFor([&] {
+            screen = std::dynamic_pointer_cast<ProductDetailController>(
+                catalogue->detailController()->topViewController());
+            return screen != nullptr;
+        }));
+        appDriver->advance(1);
+        EXPECT_EQ(screen->productID(), 8);
+        click(screen->addToOrderBtn());
+        ASSERT_TRUE(desk->waitFor([&] { return appDriver->visibleAlert() != nullptr; }));
         EXPECT_FALSE(alertSaying(text("NOTTHESAMEMONEYCY")));
         clickAlertButton(text("SIGNEDORDERNOADD"), 0);
         EXPECT_EQ(linesOf(*order), signedLines);
@@ -145,8 +185,10 @@ TEST_P(CatalogueBesideThePdfTest, ASignedOrderTakesNothingFromTheCatalogue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, CatalogueBesideThePdfTest,
-    ::testing::Values(
-        AddCase { "NewOrderSavedFromThePdf", false, false }, AddCase { "StoredOrderInEditSavedOnClose", true, true }),
+    ::testing::Values(AddCase { "NewOrderSavedFromThePdf", false, false },
+        AddCase { "StoredOrderInEditSavedOnClose", true, true },
+        AddCase { "FreeLineCountedOnThePdf", false, false, true },
+        AddCase { "RefusedOnTheProductScreen", true, false, false, true }),
     [](const ::testing::TestParamInfo<AddCase>& row) { return std::string(row.param.name); });
 
 enum class Answer { Save, DontSave, Escape };
@@ -158,6 +200,10 @@ struct LeaveCase {
     Answer answer;
     // Edit and a customer picked, else only signed: a stored order with a customer, not in edit.
     bool edited = true;
+    // Once signed, the catalogue's cart begins a new order (product 11, in
+    // CNY), which stays current whatever the signed order's answer; its own
+    // question is dismissed, and product 8 (in USD) is then offered to it.
+    bool catalogueAdds = false;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
@@ -187,6 +233,13 @@ TEST_P(LeavingOverThePdfTest, TheAnswerIsObeyedOverThePdf)
     }
     const auto drawn = editor->quoteOrder()->signature;
     ASSERT_EQ(isBlank(drawn), !c.signedFirst);
+    std::shared_ptr<QuoteOrderEntity> newOrder;
+    if (c.catalogueAdds) {
+        clickTheCartOf(11, [&] { return store->curQuoteOrder && store->curQuoteOrder != editor->quoteOrder(); });
+        if (HasFatalFailure())
+            return;
+        newOrder = store->curQuoteOrder;
+    }
 
     if (c.signOut)
         signOutFromSettings();
@@ -200,7 +253,7 @@ TEST_P(LeavingOverThePdfTest, TheAnswerIsObeyedOverThePdf)
         clickAlertButton(question, 1);
         break;
     case Answer::DontSave:
-        clickAlertButton(question, 0);
+        answer(question, 0);
         break;
     case Answer::Escape:
         ASSERT_TRUE(desk->waitFor([&] { return alertSaying(question) != nullptr; }));
@@ -213,7 +266,21 @@ TEST_P(LeavingOverThePdfTest, TheAnswerIsObeyedOverThePdf)
         return;
     auto wentOn
         = [&] { return c.signOut ? app->rootIsWelcomeScreen() : UIApplication::sharedApplication()->hasTerminated(); };
-    if (c.answer == Answer::Escape) {
+    if (c.catalogueAdds) {
+        // Then the new order's question; dismissed, the person stays with it.
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(question) != nullptr; }));
+        appDriver->advance(0.5);
+        desk->keys({ "Escape" });
+        ASSERT_TRUE(desk->waitFor([&] { return alertSaying(question) == nullptr; }));
+        appDriver->advance(1);
+        EXPECT_FALSE(wentOn());
+        EXPECT_EQ(store->curQuoteOrder, newOrder);
+        clickTheCartOf(8, [&] { return appDriver->visibleAlert() != nullptr || newOrder->items.size() != 1u; });
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(newOrder->items.size(), 1u);
+        clickAlertButton(text("NOTTHESAMEMONEYCY"), 0);
+    } else if (c.answer == Answer::Escape) {
         // Where the person was, with the change and the signature drawn, and
         // asked again at the next try.
         appDriver->advance(1);
@@ -259,6 +326,7 @@ std::vector<LeaveCase> leaveCases()
     cases.push_back({ "CloseSignedOnlySave", false, true, Answer::Save, false });
     cases.push_back({ "CloseSignedOnlyDontSave", false, true, Answer::DontSave, false });
     cases.push_back({ "SignOutSignedOnlyEscape", true, true, Answer::Escape, false });
+    cases.push_back({ "CloseSignedOnlyDontSaveBesideANewOrder", false, true, Answer::DontSave, false, true });
     return cases;
 }
 

@@ -18,6 +18,7 @@
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
 #include "Database/ConfigEntity.h"
 #include "Database/ConfigManager.h"
+#include "Platform/Foundation/BlankText.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIAlertView.h"
 #include "Platform/UIKit/UIButton.h"
@@ -750,23 +751,39 @@ INSTANTIATE_TEST_SUITE_P(Orders, SignedOrderInTheEditorTest, ::testing::Bool(),
 // A stored order opened only to be signed is not the order the catalogue
 // adds to. A product added while its signature is drawn but not saved
 // starts a new order, and the PDF stays with the signature; saved on Back,
-// the new order opens over the signed one.
-TEST_F(QuoteOrderViewControllerTest, AnAddElsewhereLeavesAStoredOrderWithItsUnsavedSignature)
+// the new order opens over the signed one. Unsigned, the stored order's PDF
+// and editor both close for the new order, down to the list.
+class AddElsewhereTest : public QuoteOrderViewControllerTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(AddElsewhereTest, AnAddElsewhereLeavesAStoredOrderOnlyWithAnUnsavedSignature)
 {
+    const bool signedFirst = GetParam();
     auto order = saveOrder("Harbour Lights Trading");
     order->isInEdit = false;
     open(QuoteOrderViewController::StateStored, order);
-    auto pdf = openThePdfAndSign();
+    std::shared_ptr<QuoteOrderPDFViewController> pdf;
+    if (signedFirst) {
+        pdf = openThePdfAndSign();
+    } else {
+        ASSERT_TRUE(driver->tapButton(text("VIEWINPDF")));
+        driver->advance(1);
+        pdf = std::dynamic_pointer_cast<QuoteOrderPDFViewController>(navigation->topViewController());
+    }
     ASSERT_TRUE(pdf);
     const auto drawn = order->signature;
-    ASSERT_TRUE(drawn);
-    EXPECT_TRUE(editor->hasUnsavedWork());
+    ASSERT_EQ(isBlank(drawn), !signedFirst);
+    EXPECT_EQ(editor->hasUnsavedWork(), signedFirst);
 
     EXPECT_TRUE(store->addToOrder(product(10, 1)));
     driver->advance(1);
+    EXPECT_EQ(order->items.size(), 1u);
+    if (!signedFirst) {
+        EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the PDF and the editor both gone";
+        EXPECT_EQ(navigation->topViewController(), list);
+        return;
+    }
     EXPECT_EQ(navigation->topViewController(), pdf);
     EXPECT_EQ(order->signature, drawn);
-    EXPECT_EQ(order->items.size(), 1u);
 
     EXPECT_TRUE(driver->tapButton(text("BACK")));
     driver->advance(1);
@@ -781,6 +798,9 @@ TEST_F(QuoteOrderViewControllerTest, AnAddElsewhereLeavesAStoredOrderWithItsUnsa
     ASSERT_EQ(opened->quoteOrder()->items.size(), 1u);
     EXPECT_EQ(opened->quoteOrder()->items[0]->sku, "SKU-10");
 }
+
+INSTANTIATE_TEST_SUITE_P(Pdf, AddElsewhereTest, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& row) { return std::string(row.param ? "Signed" : "Unsigned"); });
 
 TEST_F(QuoteOrderViewControllerTest, ASwipeDeleteIsConfirmedFirst)
 {
