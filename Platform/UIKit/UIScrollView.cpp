@@ -264,7 +264,10 @@ bool UIScrollView::canScrollByWheel(CGPoint delta) const
     if (!m_scrollEnabled || m_zooming || m_dragging)
         return false;
     CGPoint min = minimumContentOffset(), max = maximumContentOffset();
-    return (delta.x != 0 && max.x > min.x) || (delta.y != 0 && max.y > min.y);
+    // An offset the content shrank under (a table reloaded shorter) is past
+    // the ends even where the content fits: the wheel brings it back, as a drag does.
+    CGPoint o = contentOffset(), kept = clampOffset(o);
+    return (delta.x != 0 && (max.x > min.x || kept.x != o.x)) || (delta.y != 0 && (max.y > min.y || kept.y != o.y));
 }
 
 void UIScrollView::scrollByWheel(CGPoint delta)
