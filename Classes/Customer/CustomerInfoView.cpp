@@ -157,6 +157,8 @@ void CustomerInfoView::setNewPersonInfo(const std::shared_ptr<PersonInfo>& perso
     m_editButton->setHidden(true);
     m_customerInfoGroupData.updateCustomerInfoData(m_personInfo);
     reload();
+    // A new form starts at its name, not where the card shown before was scrolled to.
+    m_tableCustomerInfo->setContentOffset(m_tableCustomerInfo->minimumContentOffset());
 }
 
 void CustomerInfoView::setPersonInfoFromByContactFirstNameLastName(
