@@ -42,8 +42,6 @@ const Listed intended[] = {
         "corner" },
     { "", "UIImageView and IconButton",
         "the add-to-order button's badge stands 13 points above the button, over the line above it" },
-    { "customers", "CustomerInfoGroupView/UIButton \"choose me\"",
-        "a group header's check box is 40 points wide and its 30-point picture comes before the title" },
     { "", "BrowserTabView/BrowserTab and BrowserTab",
         "the library's tabs overlap their neighbours by 28 points, as a browser's do" },
     { "", "BrowserTab/UILabel",

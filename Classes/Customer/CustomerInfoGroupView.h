@@ -23,6 +23,8 @@ public:
     explicit CustomerInfoGroupView(CGRect frame);
 
     const std::shared_ptr<UILabel>& lblGroupName() const { return m_lblGroupName; }
+    // Shows the group's name, the check box beside its end.
+    void setGroupName(const std::string& name);
     const std::shared_ptr<UIButton>& btnSelect() const { return m_btnSelect; }
     const std::shared_ptr<UIButton>& deleteButton() const { return m_deleteButton; }
     int indexId = 0;

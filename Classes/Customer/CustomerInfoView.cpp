@@ -407,7 +407,7 @@ std::shared_ptr<UIView> CustomerInfoView::tableViewViewForHeaderInSection(UITabl
     if (auto group = groupForSection(section, &isContact)) {
         auto header = CustomerInfoGroupView::make(CGRectMake(0, 0, table.bounds().size.width, 50));
         header->delegate = std::static_pointer_cast<CustomerInfoGroupViewDelegate>(weak.lock());
-        header->lblGroupName()->setText(group->groupName);
+        header->setGroupName(group->groupName);
         header->indexId = group->indexId;
         header->setIsSelect(group->isDefault);
         header->type = isContact ? 2 : 1;

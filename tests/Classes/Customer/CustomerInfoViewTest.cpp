@@ -8,6 +8,7 @@
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/LanguageManager.h"
 #include "Platform/UIKit/UITableView.h"
+#include "Platform/UIKit/UIViewLayoutCheck.h"
 
 using namespace CustomerSeed;
 
@@ -193,6 +194,43 @@ TEST_F(CustomerInfoViewTest, ChoosingADefaultAddressInDisplayModeStoresItAndTell
     driver->tap(header->btnSelect());
     EXPECT_EQ(recorder->calls, std::vector<std::string> { "primary" });
     EXPECT_EQ(count("select id from corvelle_customer_address where isDefault = 1"), chosen);
+}
+
+// A group's check box stands beside its title, in its place where the title
+// leaves room and past the title's end where it does not, in both languages.
+TEST_F(CustomerInfoViewTest, EachGroupsCheckBoxStandsBesideItsTitle)
+{
+    customer(-1, "Local Shop");
+    address(-1, -1, "2 Side St", "Town", "TX", "7000");
+    contact(-1, -1, "Ann", "Lee");
+    contact(-2, -1, "Bo", "Chen");
+    model()->reloadCustomerData();
+    show();
+    for (long language : { 1, 2 }) {
+        LanguageManager::sharedInstance()->setCurrentLanguage(language);
+        card->setPersonInfo(person(-1));
+        driver->settle();
+        // Primary address, alternate address, primary contact, alternate contact.
+        ASSERT_EQ(table()->numberOfSections(), 6);
+        for (long section = 2; section < 6; ++section) {
+            table()->scrollRectToVisibleAnimated(table()->rectForHeaderInSection(section), false);
+            driver->settle();
+            table()->layoutIfNeeded();
+            auto header = std::dynamic_pointer_cast<CustomerInfoGroupView>(table()->headerViewForSection(section));
+            ASSERT_TRUE(header) << section;
+            const std::string where = header->lblGroupName()->text() + " in language " + std::to_string(language);
+            std::string defects;
+            for (const auto& defect : UIViewFindLayoutDefects(*header))
+                defects += "\n" + UIViewLayoutDefectDescription(defect);
+            EXPECT_EQ(defects, "") << where;
+            // A title that leaves room keeps the box in its place.
+            auto title = header->lblGroupName();
+            const CGFloat titleEnd = 45 + title->textRectForBoundsLimitedToNumberOfLines(title->bounds(), 1).size.width;
+            if (titleEnd < 200) {
+                EXPECT_EQ(header->btnSelect()->frame().origin.x, 205) << where;
+            }
+        }
+    }
 }
 
 TEST_F(CustomerInfoViewTest, TheReturnKeyWalksTheRowsAndEndsInDone)
