@@ -5,6 +5,8 @@
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 void afterDelay(double seconds, std::function<void()> fn)
@@ -124,11 +126,16 @@ void UIAlertView::layoutSubviews()
     m_messageLabel->setFrame(CGRectMake(12, y, inner, m.height));
     y += m.height + 10;
     long n = static_cast<long>(m_buttons.size());
-    if (n == 2) {
-        // Two buttons share a row, cancel on the left.
-        CGFloat w = (inner - 8) / 2;
-        m_buttons[0]->setFrame(CGRectMake(12, y, w, 43));
-        m_buttons[1]->setFrame(CGRectMake(12 + w + 8, y, w, 43));
+    const CGFloat half = (inner - 8) / 2;
+    // Two buttons share a row, cancel on the left, when both titles fit their
+    // half; a longer title takes the whole width, the two stacked.
+    const bool shareARow = n == 2 && std::all_of(m_buttons.begin(), m_buttons.end(), [half](const auto& b) {
+        CGRect room = b->contentRectForBounds(CGRectMake(0, 0, half, 43));
+        return sizeWithFont(b->currentTitle(), b->titleLabel()->font()).width <= room.size.width;
+    });
+    if (shareARow) {
+        m_buttons[0]->setFrame(CGRectMake(12, y, half, 43));
+        m_buttons[1]->setFrame(CGRectMake(12 + half + 8, y, half, 43));
         y += 43 + 8;
     } else {
         for (long i = 0; i < n; ++i) {

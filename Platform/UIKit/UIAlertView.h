@@ -3,6 +3,8 @@
 // An alert: a title label, a message label (the alert's second label), the
 // buttons (cancel first at index 0 when there is one, then the others in
 // order), shown over a dimming view that keeps touches from what is behind.
+// Two buttons share a row while both titles fit their half; otherwise every
+// button takes the whole width, stacked, the cancel button last.
 // A user's tap on a button tells the delegate of the click, then of the
 // dismissal; a dismissal by code tells only of the dismissal. The did-present
 // and did-dismiss calls come after the transition on the clock. While it

@@ -557,6 +557,38 @@ TEST_F(InterfaceTest, AlertKeepsAUsersClickApartFromADismissalByCode)
     EXPECT_EQ(log->calls, (std::vector<std::string> { "will present", "will dismiss 0", "did dismiss 0" }));
 }
 
+// Two buttons share a row only while both titles fit their half; a longer
+// one is not cut: the two stand stacked across the alert, cancel below.
+TEST_F(InterfaceTest, AlertStacksTwoButtonsWhoseTitlesDoNotFitSideBySide)
+{
+    struct Case {
+        const char* other;
+        bool sideBySide;
+    } cases[] = { { "OK", true }, { "Content Management", false } };
+    for (const auto& c : cases) {
+        auto alert = std::make_shared<UIAlertView>(
+            "Title", "Message", std::weak_ptr<UIAlertViewDelegate> {}, "Cancel", std::vector<std::string> { c.other });
+        alert->show();
+        auto cancel = alert->buttonAtIndex(0);
+        auto other = alert->buttonAtIndex(1);
+        ASSERT_TRUE(cancel && other) << c.other;
+        for (const auto& button : { cancel, other }) {
+            CGRect room = button->titleRectForContentRect(button->contentRectForBounds(button->bounds()));
+            EXPECT_GE(room.size.width, sizeWithFont(button->currentTitle(), button->titleLabel()->font()).width)
+                << button->currentTitle() << " is cut";
+        }
+        if (c.sideBySide) {
+            EXPECT_EQ(cancel->frame().origin.y, other->frame().origin.y) << c.other;
+            EXPECT_LT(cancel->frame().origin.x, other->frame().origin.x) << c.other;
+        } else {
+            EXPECT_EQ(cancel->frame().origin.x, other->frame().origin.x) << c.other;
+            EXPECT_GT(cancel->frame().origin.y, other->frame().origin.y) << c.other;
+            EXPECT_LE(CGRectGetMaxY(cancel->frame()), alert->bounds().size.height) << c.other;
+        }
+        alert->dismissWithClickedButtonIndexAnimated(0, false);
+    }
+}
+
 TEST_F(InterfaceTest, AlertDimsTheScreenBehindItAndHoldsItsTouches)
 {
     window->setBackgroundColor(UIColor::whiteColor());
