@@ -106,7 +106,11 @@ void MessageBox::makeAndShow(int tag, int type, const std::string& title, const 
         box->av()->addSubview(label);
     } else if (type == 1) {
         box = std::make_shared<childMsgBox>("", "", std::move(delegate), self, std::nullopt);
-        box->av()->addSubview(whiteBoldLabel(CGRectMake(40, 22, 197, 24), message));
+        // One line of 197 points: a longer note is drawn smaller rather than cut.
+        auto label = whiteBoldLabel(CGRectMake(40, 22, 197, 24), message);
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumFontSize(kNoteMinimumFontSize);
+        box->av()->addSubview(label);
         dimissMsgBoxAfterDelay(tag, kNoteDuration);
     } else {
         box = std::make_shared<childMsgBox>(title, message, std::move(delegate), self, std::move(cancelButtonTitle));

@@ -27,6 +27,7 @@ class MessageBox : public UIAlertViewDelegate, public std::enable_shared_from_th
 public:
     static constexpr int kWaitTextTag = 888;
     static constexpr double kNoteDuration = 2.0;
+    static constexpr CGFloat kNoteMinimumFontSize = 10;
 
     static std::shared_ptr<MessageBox> sharedInstance();
     // Closes every box and forgets the instance and the tag counter; the
