@@ -11,6 +11,9 @@
 #include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr CGFloat kRowX = 20;
@@ -19,6 +22,33 @@ constexpr CGFloat kRowHeight = 45;
 constexpr CGFloat kFirstRowY = 70;
 constexpr CGFloat kRowStep = 65;
 constexpr int kMaxMinutesShown = 1000;
+constexpr CGRect kSpinnerFrame = { { 0, 12 }, { 20, 20 } };
+constexpr CGFloat kSpinnerGap = 6;
+
+// The remaining time holds its spinner at its left end; the text starts
+// after it, never under it.
+class RemainTimeLabel : public UILabel {
+public:
+    using UILabel::UILabel;
+
+    void drawRect(CGRect) override
+    {
+        if (text().empty())
+            return;
+        CGRect room = bounds();
+        const CGFloat indent = CGRectGetMaxX(kSpinnerFrame) + kSpinnerGap;
+        room.origin.x += indent;
+        room.size.width -= indent;
+        auto drawn = font();
+        CGSize size = sizeWithFontForWidthLineBreakMode(text(), drawn, room.size.width, UILineBreakModeTailTruncation);
+        size.height = std::min(size.height, room.size.height);
+        textColor()->setFill();
+        drawInRectWithFontLineBreakModeAlignment(text(),
+            CGRectMake(room.origin.x, room.origin.y + std::floor((room.size.height - size.height) / 2), room.size.width,
+                size.height),
+            drawn, UILineBreakModeTailTruncation, textAlignment());
+    }
+};
 
 }  // namespace
 
@@ -52,12 +82,12 @@ void ResourceUpdateView::initializationView(CGRect frame)
         = SyncInfoItem::make(CGRectMake(kRowX, kFirstRowY + 2 * kRowStep, kRowWidth, kRowHeight), "CUSTOMERPOINT");
     addSubview(m_syncInfoCustomer);
 
-    m_lblRemainTime = std::make_shared<UILabel>(CGRectMake(20, 260, 300, 45));
+    m_lblRemainTime = std::make_shared<RemainTimeLabel>(CGRectMake(20, 260, 300, 45));
     m_lblRemainTime->setBackgroundColor(UIColor::clearColor());
     m_lblRemainTime->setHidden(true);
     addSubview(m_lblRemainTime);
     m_activityIndicator = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyleGray);
-    m_activityIndicator->setFrame(CGRectMake(0, 12, 20, 20));
+    m_activityIndicator->setFrame(kSpinnerFrame);
     m_lblRemainTime->addSubview(m_activityIndicator);
 
     m_btnsync = UIButton::buttonWithType(UIButtonTypeCustom);

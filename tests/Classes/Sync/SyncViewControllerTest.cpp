@@ -169,6 +169,24 @@ TEST_F(SyncScreenTest, RemainingTimeInWholeMinutesRoundedUp)
     }
 }
 
+// The remaining time holds its spinner at its left end: the text starts
+// after it, not under it.
+TEST_F(SyncScreenTest, TheRemainingTimeIsNotWrittenUnderItsSpinner)
+{
+    signedIn(LoginMode::kLoginTypeOnline);
+    show();
+    screen->startIndictorView();
+    progress(0.1f, SyncModel::kProductImages, 600);
+    auto label = panel()->lblRemainTime();
+    auto spinner = panel()->activityIndicator();
+    ASSERT_EQ(spinner->superview(), label);
+    // Only the text's ink is looked for.
+    spinner->setHidden(true);
+    EXPECT_TRUE(CGRectIsEmpty(driver->darkInkWithin(*label, spinner->frame())))
+        << "ink under the spinner at " << spinner->frame().origin.x;
+    EXPECT_FALSE(CGRectIsEmpty(driver->darkInkWithin(*label, label->bounds())));
+}
+
 TEST_F(SyncScreenTest, ARunFromTheButtonShowsItsStepsAndEndsWithTheDate)
 {
     signedIn(LoginMode::kLoginTypeOnline, false, true, false);
