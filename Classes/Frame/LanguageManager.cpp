@@ -86,14 +86,17 @@ void LanguageManager::setCurrentLanguage(long code)
         return;
     m_currentLanguage = code;
     Language::resetLanguageCache();
+    // Stored before anyone is told: the date formats are read from the
+    // stored setting, and a listener writing a default of its own must not
+    // bring the old language back through the defaults-changed notice.
+    defaults->setIntegerForKey(code, "language");
+    defaults->synchronize();
     // A listener may register or unregister others while it is told, so the
     // list is read afresh at each step.
     for (size_t i = 0; i < m_languageNotifications.size(); ++i) {
         if (auto listener = m_languageNotifications[i].listener.lock())
             listener->notifiChangelanguage();
     }
-    defaults->setIntegerForKey(code, "language");
-    defaults->synchronize();
 }
 
 void LanguageManager::defaultsDidChanged()

@@ -11,8 +11,14 @@ namespace {
 
 class Listener : public LanguageManagerDelegate {
 public:
-    void notifiChangelanguage() override { ++told; }
+    void notifiChangelanguage() override
+    {
+        ++told;
+        storedWhenTold = NSUserDefaults::standardUserDefaults()->integerForKey("language");
+    }
     int told = 0;
+    // What a listener that formats dates reads.
+    long storedWhenTold = 0;
 };
 
 class NotAListener {
@@ -66,6 +72,7 @@ TEST_F(LanguageManagerTest, ChangeTellsEachListenerOnceSkipsNonListenersAndStore
 
     manager()->setCurrentLanguage(2);
     EXPECT_EQ(listener->told, 1);
+    EXPECT_EQ(listener->storedWhenTold, 2) << "stored before the listeners are told";
     EXPECT_EQ(storedLanguage(), 2);
     EXPECT_EQ(manager()->curStringLanguage(), "zh");
     EXPECT_EQ(Language::stringWithName("OK"), "确定");
