@@ -1,5 +1,6 @@
 #include "Classes/Catalog/CatalogText.h"
 
+#include "Classes/Frame/Language.h"
 #include "Platform/Foundation/NSString.h"
 
 namespace CatalogText {
@@ -15,6 +16,14 @@ std::vector<std::string> splitList(const std::optional<std::string>& list)
     if (!list)
         return {};
     return NSString::componentsSeparatedByString(*list, ",");
+}
+
+std::string titleInCurrentLanguage(const std::string& shown)
+{
+    for (const char* key : { "CATALOG_", "TAG" })
+        if (Language::isTextOfKeyInAnyLanguage(shown, key))
+            return text(key);
+    return shown;
 }
 
 }  // namespace CatalogText

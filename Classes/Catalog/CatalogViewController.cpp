@@ -566,6 +566,8 @@ void CatalogViewController::updateLanguage(const std::shared_ptr<UIResponder>&)
         return;
     m_orderingController->updateLanguage();
     m_searchBar->setPlaceholder(text("CATALOGSEARCHHOLD"));
-    m_lblTitle->setText(text("CATALOG_"));
+    // The title names what is shown (a product, a category, a tag) unless it
+    // is one of the catalogue's captions: only those change language.
+    m_lblTitle->setText(CatalogText::titleInCurrentLanguage(m_lblTitle->text()));
     m_btnBack->setTitleForState(text("BACK"), UIControlStateNormal);
 }

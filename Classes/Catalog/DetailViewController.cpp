@@ -1,6 +1,7 @@
 #include "Classes/Catalog/DetailViewController.h"
 
 #include "Classes/Catalog/CatalogLayOut.h"
+#include "Classes/Catalog/CatalogText.h"
 #include "Classes/Catalog/DetailCell.h"
 #include "Classes/Catalog/MasterViewController.h"
 #include "Classes/Frame/Language.h"
@@ -131,9 +132,10 @@ void DetailViewController::viewDidUnload()
 
 void DetailViewController::updateLanguage(const std::shared_ptr<UIResponder>&)
 {
-    g_currentTitle = text("TAG");
-    if (m_lblTitle)
-        m_tagTitle = m_lblTitle->text();
+    // Not read back from the shared title, which names a product while one is
+    // open: back from it the grid's own title shows again.
+    g_currentTitle = CatalogText::titleInCurrentLanguage(g_currentTitle);
+    m_tagTitle = CatalogText::titleInCurrentLanguage(m_tagTitle);
 }
 
 void DetailViewController::popToGrid()

@@ -1,6 +1,7 @@
 #include "Classes/Catalog/ProductDetailController.h"
 
 #include "Classes/Catalog/AddToOrderController.h"
+#include "Classes/Catalog/CatalogText.h"
 #include "Classes/Catalog/MasterViewController.h"
 #include "Classes/Catalog/ProductAttributeView.h"
 #include "Classes/Catalog/ProductDetailImageController.h"
@@ -299,6 +300,15 @@ void ProductDetailController::updateLanguage(const std::shared_ptr<UIResponder>&
     m_addToOrderBtn->reloadText();
     m_descriptionView->updateLanguage();
     reloadAttributes();
+    // A tag bar led by the tags' caption (opened while the pane listed tags)
+    // reads it in the new language; a tag's name stays.
+    if (m_dataArray && m_currentTag) {
+        std::string tag = CatalogText::titleInCurrentLanguage(*m_currentTag);
+        if (tag != *m_currentTag) {
+            m_currentTag = std::move(tag);
+            initTagsScrollView();
+        }
+    }
 }
 
 // Filling.

@@ -15,6 +15,11 @@ public:
     // The text of `key`, or the key itself when missing: what a caption shows
     // rather than nothing.
     static std::string stringOrKey(const std::string& key);
+    // Whether `shown` is what a caption of `key` reads in one of the
+    // interface languages: a caption written before the language changed is
+    // told from a name that merely stands where it stood. Reads the tables
+    // afresh, so it is for a language change, not for drawing.
+    static bool isTextOfKeyInAnyLanguage(const std::string& shown, const std::string& key);
     static void resetLanguageCache();
 };
 

@@ -36,6 +36,7 @@
 #include "Platform/UIKit/UITableView.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 
 // The signed-in main screen with the catalogue tab open, on a small catalogue:
@@ -710,6 +711,98 @@ TEST_F(CatalogTabTest, AProductOpenedFromATileKeepsTheTitleAndTheBrowsedTag)
     ASSERT_TRUE(opened());
     EXPECT_EQ(catalogue->lblTitle()->text(), "Desk");
     EXPECT_EQ(tagBar(), (std::vector<std::string> { text("TAG") + "*", "Outdoor", "Sale" }));
+}
+
+// A language picked on the settings sheet while the catalogue shows: what the
+// title names (a product, a category, a tag) stays, and only the catalogue's
+// own captions take the new language, as though the screen opened in it. The
+// grid's title comes back in the same way from a product open at the switch.
+TEST_F(CatalogTabTest, ALanguageChosenWhileItShowsKeepsTheTitlesContent)
+{
+    // Desk carries Outdoor before Sale, so only a browsed tag puts Sale first.
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO corvelle_product_tag(tag_id,tag_name) VALUES(1,'Outdoor'),(2,'Sale')"));
+    ASSERT_TRUE(
+        db->executeUpdate("INSERT INTO corvelle_product_related_tag(product_id,tag_id) VALUES(1,2),(3,1),(3,2),(4,1)"));
+    openCatalogue();
+    auto tags = std::dynamic_pointer_cast<TagsLeftView>(catalogue->master()->tagsLeftView());
+    ASSERT_TRUE(tags);
+    auto opened = [&] {
+        return std::dynamic_pointer_cast<ProductDetailController>(catalogue->detailController()->topViewController());
+    };
+    // As a person does it: the sheet, its language page, the language, Done.
+    auto pickLanguage = [&](const std::string& language) {
+        appDriver->tap(bar->settingsBtn());
+        appDriver->advance(1);
+        ASSERT_TRUE(appDriver->tapRow(text("SWITCHLANGUAGES")));
+        appDriver->advance(0.5);
+        ASSERT_TRUE(appDriver->tapRow(language));
+        appDriver->settle();
+        ASSERT_TRUE(appDriver->tapBarButton(text("DONE")));
+        appDriver->advance(1);
+        ASSERT_FALSE(bar->presentedViewController());
+    };
+    // A name, or a caption read in the language of the moment.
+    struct Title {
+        const char* name;
+        const char* caption = nullptr;
+        std::string now() const { return caption ? text(caption) : name; }
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> open;
+        const char* language;
+        Title title;
+        std::optional<Title> backToGrid = std::nullopt;
+        std::optional<Title> leadingTag = std::nullopt;
+    } steps[] = {
+        { "the whole catalogue", [] {}, "中文", { nullptr, "CATALOG_" } },
+        { "a product of the whole catalogue", [&] { appDriver->tap(tile(0)->bgImageView()); }, "English",
+            { "Arc lamp  ( 1 / 5 )" }, Title { nullptr, "CATALOG_" } },
+        { "a category", [&] { EXPECT_TRUE(appDriver->tapRow(catalogue->master()->myTable(), 2)); }, "中文",
+            { "Lamps" } },
+        { "a tag",
+            [&] {
+                appDriver->tap(catalogue->master()->btnCatalogSwitch()->btnRight());
+                appDriver->advance(0.5);
+                EXPECT_TRUE(appDriver->tapRow(tags->tableView(), 1));
+            },
+            "English", { "Sale" } },
+        { "a product of the tag", [&] { appDriver->tap(tile(0)->bgImageView()); }, "中文", { "Desk  ( 1 / 2 )" },
+            Title { "Sale" }, Title { "Sale" } },
+        { "a found product while the pane lists tags",
+            [&] {
+                appDriver->tap(catalogue->searchBar());
+                appDriver->typeText("desk");
+                appDriver->advance(0.5);
+                auto list = std::dynamic_pointer_cast<ProductSearchListController>(
+                    catalogue->serchController()->contentViewController());
+                ASSERT_TRUE(list);
+                EXPECT_TRUE(appDriver->tapRow(list->tableView(), 0));
+            },
+            "English", { "Desk" }, Title { "Sale" }, Title { nullptr, "TAG" } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.open();
+        appDriver->advance(0.5);
+        pickLanguage(step.language);
+        EXPECT_EQ(catalogue->lblTitle()->text(), step.title.now());
+        if (step.leadingTag) {
+            ASSERT_TRUE(opened());
+            std::shared_ptr<UIButton> first;
+            for (const auto& view : opened()->tagsChooseView()->subviews())
+                if (auto button = std::dynamic_pointer_cast<UIButton>(view);
+                    button && (!first || button->frame().origin.x < first->frame().origin.x))
+                    first = button;
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->currentTitle(), step.leadingTag->now());
+        }
+        if (step.backToGrid) {
+            appDriver->tap(catalogue->btnBack());
+            appDriver->advance(0.5);
+            EXPECT_EQ(catalogue->lblTitle()->text(), step.backToGrid->now());
+        }
+    }
 }
 
 // The grid over a large catalogue holds its products' ids and reads a
