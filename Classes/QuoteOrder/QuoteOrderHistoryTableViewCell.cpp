@@ -86,6 +86,7 @@ void QuoteOrderHistoryTableViewCell::setNote(const std::string& text) { m_lblNot
 
 void QuoteOrderHistoryTableViewCell::setStrOrderTime(const std::optional<std::string>& text)
 {
+    m_orderTime = text;
     std::optional<Date> date;
     if (text)
         date = NSDateFormatter("MM/dd/yyyy HH:mm:ss").dateFromString(*text);
@@ -105,6 +106,7 @@ void QuoteOrderHistoryTableViewCell::updateLanguage()
     const bool chinese = LanguageManager::sharedInstance()->currentLanguage() == 2;
     m_signedBadge->setImage(UIImage::imageNamed(chinese ? "icon_signed_small_cn.png" : "icon_signed_small_en.png"));
     m_btnSubmit->setTitleForState(Language::stringOrKey("SUBMIT"), UIControlStateNormal);
+    setStrOrderTime(m_orderTime);
 }
 
 void QuoteOrderHistoryTableViewCell::layoutSubviews()

@@ -40,7 +40,7 @@ public:
     const std::shared_ptr<UIImageView>& signedBadge() const { return m_signedBadge; }
     const std::shared_ptr<UIView>& tintView() const { return m_tintView; }
 
-    // The badge image follows the interface language.
+    // The badge image, the submit title and the date format follow the interface language.
     void updateLanguage();
     void layoutSubviews() override;
 
@@ -55,5 +55,7 @@ private:
     std::shared_ptr<UILabel> m_lblNote;
     std::shared_ptr<UIButton> m_btnSubmit;
     std::shared_ptr<UIView> m_tintView;
+    // As given, so that a change of language writes it in the new format.
+    std::optional<std::string> m_orderTime;
     bool m_isSigned = false;
 };

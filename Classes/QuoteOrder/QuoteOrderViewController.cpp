@@ -376,6 +376,9 @@ void QuoteOrderViewController::updateLanguage(const std::shared_ptr<UIResponder>
     setTexts();
     if (!isBlank(m_txtAddress->text()))
         m_txtAddress->setText(getNewAddressValues());
+    // The order's time is written in the language's date format.
+    if (m_quoteOrder)
+        m_lblOrderTimeValue->setText(m_quoteOrder->mdateShow());
 }
 
 void QuoteOrderViewController::hightVersionViewDidUnload()

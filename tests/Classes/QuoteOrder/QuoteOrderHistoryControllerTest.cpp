@@ -93,6 +93,7 @@ TEST_F(QuoteOrderHistoryControllerTest, RowsShowTheOrdersAndTheirSubmitButtons)
     EXPECT_TRUE(row(1)->btnSubmit()->isEnabled());
 
     LanguageManager::sharedInstance()->setCurrentLanguage(2);
+    EXPECT_EQ(row(0)->strOrderTime(), "23:05 13/12/31") << "the rows on show take the new format";
     screen->refresh();
     EXPECT_EQ(row(0)->strOrderTime(), "23:05 13/12/31");
     EXPECT_TRUE(driver->renderToPNG(UIDriver::snapshotPath("QuoteOrderHistoryController-zh.png")));

@@ -385,6 +385,47 @@ TEST_F(QuoteOrderViewControllerTest, TheAddressIsComposedInTheInterfaceLanguage)
     }
 }
 
+// A language picked while an order's editor shows writes the order's time in
+// that language's format, as the editor opened afresh in it does.
+TEST_F(QuoteOrderViewControllerTest, TheOrderTimeTakesTheFormatOfALanguageChosenWhileItShows)
+{
+    struct Case {
+        const char* what;
+        int state;
+        long from, to;
+        const char *before, *after;
+    };
+    const Case cases[] = {
+        { "a stored order", QuoteOrderViewController::StateStored, 1, 2, "23:05 12/31/13", "23:05 13/12/31" },
+        { "a stored order", QuoteOrderViewController::StateStored, 2, 1, "23:05 13/12/31", "23:05 12/31/13" },
+        { "a new order", QuoteOrderViewController::StateNew, 1, 2, "23:05 12/31/13", "23:05 13/12/31" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " from " + c.before);
+        LanguageManager::sharedInstance()->setCurrentLanguage(c.from);
+        std::shared_ptr<QuoteOrderEntity> order;
+        if (c.state == QuoteOrderViewController::StateNew) {
+            store->addToOrder(product(7, 1));
+            order = store->createNewQuoteOrder();
+            store->addQuoteOrder.reset();
+        } else {
+            order = saveOrder("Harbour Lights Trading");
+        }
+        order->mdate = std::string("12/31/2013 23:05:00");
+        open(c.state, order);
+        EXPECT_TRUE(driver->findLabel(c.before));
+
+        // What the settings sheet's language page does.
+        LanguageManager::sharedInstance()->setCurrentLanguage(c.to);
+        driver->settle();
+        EXPECT_TRUE(driver->findLabel(c.after));
+        EXPECT_FALSE(driver->findLabel(c.before));
+
+        open(c.state, order);
+        EXPECT_TRUE(driver->findLabel(c.after)) << "opened in the new language";
+    }
+}
+
 TEST_F(QuoteOrderViewControllerTest, ANewCustomersAddressIsTypedInThePopUpAndStoredOnSave)
 {
     openNewOrder();
