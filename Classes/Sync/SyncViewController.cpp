@@ -81,8 +81,11 @@ void SyncViewController::updateLanguage(const std::shared_ptr<UIResponder>&)
 {
     if (m_titleLabel)
         m_titleLabel->setText(text("SYNC_"));
-    if (m_resourceUpdateView)
+    if (m_resourceUpdateView) {
         m_resourceUpdateView->setTitle(text("DATEUPDATES"));
+        // The last synchronisation's date in the new language's format.
+        getsyncdate();
+    }
 }
 
 bool SyncViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation o)

@@ -230,6 +230,7 @@ TEST_F(SyncScreenTest, TheLastDateFollowsTheLanguageAndSurvivesItsChange)
     driver->settle();
     EXPECT_EQ(panel()->syncInfoProduc()->lbTittle()->text(), text("PRODUCT") + ":");
     EXPECT_NE(panel()->syncInfoProduc()->dateText(), text("NORECORD"));
+    EXPECT_EQ(panel()->syncInfoProduc()->dateText(), "14:05 26/03/04") << "on show, in the new format";
     show();
     EXPECT_EQ(panel()->syncInfoProduc()->dateText(), "14:05 26/03/04");
     EXPECT_TRUE(driver->renderToPNG(UIDriver::snapshotPath("SyncScreen-zh.png")));
