@@ -237,6 +237,9 @@ std::shared_ptr<UITableViewCell> ProductAttributeView::tableViewCellForRowAtInde
     auto cell = table.dequeueReusableCellWithIdentifier("Cell");
     if (!cell) {
         cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("Cell"));
+        // The rows are see-through: the list's box, its background picture,
+        // shows around and between them.
+        cell->setBackgroundColor(UIColor::clearColor());
         cell->textLabel()->setFont(UIFont::systemFontOfSize(14));
         cell->textLabel()->setBackgroundColor(UIColor::clearColor());
         auto separator = std::make_shared<UIImageView>(CGRectMake(0, 34.5, btnWidth, 1));
