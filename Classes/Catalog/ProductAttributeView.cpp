@@ -4,6 +4,7 @@
 #include "Classes/Frame/Language.h"
 #include "Classes/Frame/SkinManager.h"
 #include "Platform/Foundation/BlankText.h"
+#include "Platform/UIKit/NSStringDrawing.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIFont.h"
@@ -106,9 +107,11 @@ void ProductAttributeView::reconstructAttributes()
         button->setImageForState(normalImage, UIControlStateNormal);
         button->setImageForState(normalImage, UIControlStateHighlighted);
         button->setImageForState(selectedImage, UIControlStateSelected);
+        // Laid from the left, the arrow keeps its place at the right end
+        // whatever the title's width; the title is centred left of it.
+        button->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
         button->imageEdgeInsets = UIEdgeInsetsMake(arrowOffsetY, btnWidth - arrowWidth, 0, 0);
         button->titleLabel()->setFont(font);
-        button->titleEdgeInsets = UIEdgeInsetsMake(0, -arrowWidth, 0, 20);
         button->addTarget(UIControlEventTouchUpInside, [weak](UIControl& sender, UIEvent*) {
             if (auto self = weak.lock())
                 self->cellClick(std::static_pointer_cast<UIButton>(sender.sharedView()));
@@ -117,17 +120,28 @@ void ProductAttributeView::reconstructAttributes()
         const auto values = CatalogText::splitList(record.attributeList);
         if (values.size() == 1) {
             record.attributeValue = values.front();
-            button->setTitleForState(values.front(), UIControlStateNormal);
-            button->setTitleColorForState(m_attributeColor, UIControlStateNormal);
+            showTitle(*button, values.front(), m_attributeColor);
         } else {
-            button->setTitleForState(text("PLEASESELECT"), UIControlStateNormal);
             // A grey dark enough to read on the white drop-down.
-            button->setTitleColorForState(UIColor::darkGrayColor(), UIControlStateNormal);
+            showTitle(*button, text("PLEASESELECT"), UIColor::darkGrayColor());
         }
         addSubview(button);
     }
     const size_t rows = (m_attributeAry.size() + 1) / 2;
     setContentSize(CGSizeMake(frame().size.width, static_cast<CGFloat>(rows) * (btnVerticalIntervalWidth + btnHeight)));
+}
+
+void ProductAttributeView::showTitle(UIButton& button, const std::string& title, std::shared_ptr<UIColor> color) const
+{
+    button.setTitleForState(title, UIControlStateNormal);
+    button.setTitleColorForState(std::move(color), UIControlStateNormal);
+    // Laid from the left, a title starts after the arrow's width: the insets
+    // take it back to the button's left end, centre it in the room left of
+    // the arrow and end its area where the arrow begins.
+    const CGFloat room = btnWidth - arrowWidth;
+    const CGFloat width = std::min(room, sizeWithFont(title, button.titleLabel()->font()).width);
+    const CGFloat left = (room - width) / 2;
+    button.titleEdgeInsets = UIEdgeInsetsMake(0, left - arrowWidth, 0, btnWidth + arrowWidth - room);
 }
 
 std::shared_ptr<UIButton> ProductAttributeView::buttonWithTag(long tag) const
@@ -258,8 +272,7 @@ void ProductAttributeView::tableViewDidSelectRowAtIndexPath(UITableView&, const 
     if (auto button = buttonWithTag(m_currentTag);
         button && row < m_currentArry.size() && index >= 0 && static_cast<size_t>(index) < m_attributeAry.size()) {
         m_attributeAry[static_cast<size_t>(index)]->attributeValue = m_currentArry[row];
-        button->setTitleForState(m_currentArry[row], UIControlStateNormal);
-        button->setTitleColorForState(m_attributeColor, UIControlStateNormal);
+        showTitle(*button, m_currentArry[row], m_attributeColor);
     }
     closeList();
 }
@@ -286,10 +299,8 @@ void ProductAttributeView::setAttributeValues(const EntityList<product_attribute
             if (m_attributeAry[i]->fieldName != given->fieldName)
                 continue;
             m_attributeAry[i]->attributeValue = given->attributeValue;
-            if (auto button = buttonWithTag(kButtonTagBase + static_cast<long>(i))) {
-                button->setTitleForState(*given->attributeValue, UIControlStateNormal);
-                button->setTitleColorForState(m_attributeColor, UIControlStateNormal);
-            }
+            if (auto button = buttonWithTag(kButtonTagBase + static_cast<long>(i)))
+                showTitle(*button, *given->attributeValue, m_attributeColor);
         }
     }
 }

@@ -88,6 +88,8 @@ private:
     void setUp();
     void attachCatcher();
     std::shared_ptr<UIButton> buttonWithTag(long tag) const;
+    // Shows `title` on an attribute's button in `color`, the arrow at the right end.
+    void showTitle(UIButton& button, const std::string& title, std::shared_ptr<UIColor> color) const;
     void closeList();
     void setListHeight(CGFloat height, bool animated);
 
