@@ -98,8 +98,10 @@ void AddToOrderController::viewDidLoad()
     view()->addSubview(m_addBtn);
 
     m_addToOrderBtn = std::make_shared<IconButton>(CGRectMake(230, 198, 143, 34));
-    m_addToOrderBtn->setIconType(1);
+    // Styled first: the style clears the title's insets, which the icon
+    // type then sets to keep the caption clear of the icon at the right end.
     PublicFunction::initializeToButtonHeight34(m_addToOrderBtn);
+    m_addToOrderBtn->setIconType(1);
     m_addToOrderBtn->addTarget(UIControlEventTouchUpInside, [weak](UIControl&, UIEvent*) {
         if (auto self = weak.lock())
             self->addToOrderOKButtonClicked();
