@@ -69,6 +69,14 @@ const Listed intended[] = {
         "top bar onto the grid pane at y 64" },
     { "", "UIImageView and UIView (covering 244.0 x 66.0 at 0.0 x 702.0)",
         "the category pane, 768 points high from y 20, covers the left end of the tab bar" },
+
+    // The catalogue's screens.
+    { "", "TagsLeftView/UITableView/ProductBigCatalog/UIImageView and UIView",
+        "a tag row is 60 points high: the chosen row's background fills it, and the row's line (1, 60, 242, 2) lies "
+        "just under it" },
+    { "", "ProductAttributeView and UIButton (covering",
+        "an attribute's open list drops from its button over the picker's next row, inside the see-through catcher "
+        "that covers the picker's parent until a value is chosen" },
 };
 
 // Texts the screens colour as they are meant to, a little under the readable
