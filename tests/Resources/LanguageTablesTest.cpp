@@ -169,6 +169,9 @@ TEST(LanguageTables, FormatKeysTakeTheArgumentsTheirCallersPass)
         { "FILENUMBERANDSIZE", "d f" },
         { "SINGLEFILENUMBERANDSIZE", "f" },
         { "TIMEREMAININGXXMINUTES", "d" },
+        { "ORDERCHANGEDFOR", "@ @" },
+        { "ORDERCHANGEDNOCUSTOMER", "@" },
+        { "ORDERLINES", "d" },
     };
     for (auto& c : cases) {
         for (auto* t : { &english(), &chinese() }) {
@@ -186,6 +189,10 @@ TEST(LanguageTables, FormatKeysTakeTheArgumentsTheirCallersPass)
         EXPECT_NE(minutes.find('7'), std::string::npos) << minutes;
         std::string client = stringWithFormat((*t)["SHORTCUTEXISTS"].stringValue(), std::string("acme"));
         EXPECT_NE(client.find("acme"), std::string::npos) << client;
+        std::string order
+            = stringWithFormat((*t)["ORDERCHANGEDFOR"].stringValue(), std::string("Anna Berg"), std::string("3 lines"));
+        EXPECT_NE(order.find("Anna Berg"), std::string::npos) << order;
+        EXPECT_NE(order.find("3 lines"), std::string::npos) << order;
     }
 }
 
@@ -194,7 +201,8 @@ TEST(LanguageTables, OnlyFormatKeysHoldConversions)
     // A stray "%" in a plain text would be read as a conversion by a caller
     // that formats it, and a plain text shown as it is must not show one.
     const std::set<std::string> formats = { "DELETESHORTCUT", "DELETENORMALSHORTCUT", "SHORTCUTEXISTS",
-        "SHORTCUTREPLACEALERT", "FILENUMBERANDSIZE", "SINGLEFILENUMBERANDSIZE", "TIMEREMAININGXXMINUTES" };
+        "SHORTCUTREPLACEALERT", "FILENUMBERANDSIZE", "SINGLEFILENUMBERANDSIZE", "TIMEREMAININGXXMINUTES",
+        "ORDERCHANGEDFOR", "ORDERCHANGEDNOCUSTOMER", "ORDERLINES" };
     for (auto* t : { &english(), &chinese() }) {
         for (auto& [key, value] : *t) {
             if (!formats.count(key.str())) {
