@@ -8,6 +8,7 @@
 
 #include "Classes/Customer/CustomerSeed.h"
 #include "Classes/Frame/Language.h"
+#include "Classes/Frame/RKTextField.h"
 #include "Classes/Frame/SearchResultTableView.h"
 #include "Classes/QuoteOrder/DiscountPopController.h"
 #include "Classes/QuoteOrder/LoadMoreTableFooterView.h"
@@ -21,6 +22,7 @@
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
 #include "Database/ConfigEntity.h"
 #include "Database/ConfigManager.h"
+#include "Network/Protocol/CommandCode.h"
 #include "Platform/UIKit/UIAlertView.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIPopoverController.h"
@@ -194,6 +196,17 @@ protected:
         return pad;
     }
 
+    // Taps `field`, types over what it holds and ends with the return key.
+    void typeInto(const std::shared_ptr<UITextField>& field, const std::string& typed)
+    {
+        appDriver->tap(field);
+        for (size_t i = field->text().size(); i > 0; --i)
+            appDriver->pressBackspace();
+        appDriver->typeText(typed);
+        appDriver->pressReturn();
+        appDriver->advance(0.5);
+    }
+
     UIWindow& shown() const { return *app->window(); }
 };
 
@@ -238,6 +251,23 @@ TEST_P(OrderWalk, DeleteQuestion)
     appDriver->advance(0.5);
     ASSERT_TRUE(appDriver->visibleAlert());
     EXPECT_TRUE(looksRight(shown(), picture("order_delete_question")));
+}
+
+TEST_P(OrderWalk, SubmittingAndItsOutcome)
+{
+    auto list = showList();
+    ASSERT_TRUE(list);
+    const auto number = list->selectOrders()[0]->number.value_or("");
+    // The server takes a second to answer.
+    frontDoor->replyTo(CommandCode::UploadQuoteOrder,
+        FakeFrontDoor::envelope("200", R"({"orders": [{"id": ")" + number + R"(", "generateId": 812}]})"), 1);
+    appDriver->tap(row(*list, 0)->btnSubmit());
+    appDriver->advance(0.3);
+    EXPECT_TRUE(looksRight(shown(), picture("order_submitting")));
+    appDriver->advance(1);
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_EQ(appDriver->visibleAlert()->message(), text("SUCCESSFULLYSUBMIT"));
+    EXPECT_TRUE(looksRight(shown(), picture("order_submitted_alert")));
 }
 
 TEST_P(OrderWalk, StoredOrder)
@@ -300,6 +330,33 @@ TEST_P(OrderWalk, NewCustomersAddress)
     ASSERT_TRUE(appDriver->findView(QuoteOrderViewController::kAddressEditorTag));
     appDriver->typeText("3 Dock Road");
     EXPECT_TRUE(looksRight(shown(), picture("order_new_customers_address")));
+}
+
+TEST_P(OrderWalk, NewCustomerQuestion)
+{
+    auto editor = openNewOrder();
+    ASSERT_TRUE(editor);
+    typeInto(editor->txtCustomerName(), "Quayside Stores");
+    if (editor->popResult()->isPopoverVisible())
+        appDriver->tapAt(CGPointMake(700, 20));
+    appDriver->advance(0.5);
+    appDriver->tap(editor->btnSave());
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_EQ(appDriver->visibleAlert()->message(), text("SAVENEWCUSTOMER"));
+    EXPECT_TRUE(looksRight(shown(), picture("order_new_customer_question")));
+}
+
+TEST_P(OrderWalk, RemoveLineQuestion)
+{
+    auto editor = openNewOrder();
+    ASSERT_TRUE(editor);
+    auto line = std::dynamic_pointer_cast<QuoteOrderItemsTableViewCell>(
+        editor->tableItems()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
+    ASSERT_TRUE(line);
+    typeInto(line->quantityTextField(), "0");
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_TRUE(looksRight(shown(), picture("order_remove_line_question")));
 }
 
 TEST_P(OrderWalk, Discount)
