@@ -110,20 +110,25 @@ void LibraryDetailController::viewDidLoad()
     root->addGestureRecognizer(pan);
     m_panDistance = 0;
 
+    // The head bar holds the search field, the two menus and the download-all
+    // button; their places are the bar's own, so that beside the category panel
+    // (the bar 244 points in) the menus stand where they stand without it,
+    // clear of the search field, and download-all keeps to the right end.
     m_headView = std::make_shared<UIView>(CGRectMake(x, 0, width, 50));
     root->addSubview(m_headView);
     std::vector<std::string> filters(std::begin(kFilterKeys), std::end(kFilterKeys) - (m_libraryTab == 1 ? 1 : 0));
     m_filterController = OrderingController::initWithOrderButtonFrameOrderingsNamesDelegateInView(
         CGRectMake(hidden ? 615 : 371, 8, 160, 34), filters, std::static_pointer_cast<OrderingControllerDelegate>(self),
-        root);
+        m_headView);
     m_orderController = OrderingController::initWithOrderButtonFrameOrderingsNamesDelegateInView(
         CGRectMake(hidden ? 790 : 546, 8, 160, 34),
         std::vector<std::string>(std::begin(kSortKeys), std::end(kSortKeys)),
-        std::static_pointer_cast<OrderingControllerDelegate>(self), root);
+        std::static_pointer_cast<OrderingControllerDelegate>(self), m_headView);
     for (const auto& menu : { m_filterController, m_orderController }) {
         auto button = menu->orderingButton();
+        m_headView->addSubview(button);
+        // White, as on every button of the skin: dark grey cannot be read on its blue.
         button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(14));
-        button->setTitleColorForState(UIColor::darkGrayColor(), UIControlStateNormal);
         button->setBackgroundImageForState(
             PublicFunction::resizeImageWithCapInsets(
                 SkinManager::skinFromImageName(std::string("btn_sort.png")), UIEdgeInsetsMake(5, 5, 5, 24)),
@@ -150,7 +155,7 @@ void LibraryDetailController::viewDidLoad()
         if (auto s = weak.lock())
             s->downloadAll();
     });
-    root->addSubview(m_btnDownloadAll);
+    m_headView->addSubview(m_btnDownloadAll);
     m_isBtnCancel = false;
     m_alreadyShowDownloadError = false;
 

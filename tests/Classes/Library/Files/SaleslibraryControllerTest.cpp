@@ -4,8 +4,11 @@
 #include "Classes/Frame/BrowserTab.h"
 #include "Classes/Frame/BrowserTabView.h"
 #include "Classes/Frame/OrderingController.h"
+#include "Classes/Frame/OrderingTableViewController.h"
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/UIKit/UISearchBar.h"
+#include "Platform/UIKit/UIViewContrastCheck.h"
 #include "Platform/UIKit/UIViewLayoutCheck.h"
 
 #include <gtest/gtest.h>
@@ -69,13 +72,42 @@ TEST_F(LibraryFrame, ThePanelSlidesOutAndInAndMovesTheControlsOfBothGrids)
 TEST_F(LibraryFrame, FiltersAndSortsComeFromTheHeadBarMenus)
 {
     showLibrary();
-    // A choice in a menu, as its list reports it.
+    // A choice in a menu, as a person makes it: a tap on its button in the
+    // head bar, then on the row of the list it opens.
     auto choose = [&](const std::shared_ptr<OrderingController>& menu, unsigned index) {
         appDriver->tap(menu->orderingButton());
         appDriver->advance(0.5);
-        menu->orderingDidSelected(index);
+        ASSERT_TRUE(menu->orderingPopoverController()->isPopoverVisible());
+        appDriver->tapRow(menu->orderingTableViewController()->tableView(), index);
         appDriver->advance(0.5);
+        EXPECT_FALSE(menu->orderingPopoverController()->isPopoverVisible());
     };
+    // Both menus and download-all stand in the head bar beside the search
+    // field, with the panel shown and hidden.
+    for (bool hidden : { false, true }) {
+        if (frame()->isMasterViewHiddened() != hidden) {
+            appDriver->tap(frame()->ControlMasterBtn());
+            appDriver->advance(0.5);
+        }
+        const CGRect search = grid()->searchBar()->convertRectToView(grid()->searchBar()->bounds(), nullptr);
+        CGFloat right = CGRectGetMaxX(search);
+        for (const auto& control : std::vector<std::shared_ptr<UIView>> { grid()->filterController()->orderingButton(),
+                 grid()->orderController()->orderingButton(), grid()->btnDownloadAll() }) {
+            SCOPED_TRACE(
+                testing::Message() << (hidden ? "panel hidden, x " : "panel shown, x ") << control->frame().origin.x);
+            ASSERT_TRUE(appDriver->isShown(control));
+            const CGRect place = control->convertRectToView(control->bounds(), nullptr);
+            EXPECT_GE(CGRectGetMinX(place), right);
+            EXPECT_LE(CGRectGetMaxX(place), 1024);
+            right = CGRectGetMaxX(place);
+        }
+    }
+    appDriver->tap(frame()->ControlMasterBtn());
+    appDriver->advance(0.5);
+    // Their captions can be read.
+    for (const auto& defect : UIViewFindContrastDefects(*grid()->headView()))
+        ADD_FAILURE() << UIViewContrastDefectDescription(defect);
+
     choose(grid()->filterController(), 2);
     EXPECT_EQ(shownTitles(), std::vector<std::string> { "Catalogue" });
     EXPECT_EQ(countOnRow(text("ALL")), "(1)");
