@@ -7,6 +7,7 @@
 #include "Database/corvelle_library_files_Entity.h"
 #include "Network/Protocol/RequestInfoBase.h"
 #include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
@@ -60,6 +61,12 @@ void showTransfer(
     cell.progressView()->setProgress(manager.getDownloadPercentage(file.file_name));
     cell.pauseView()->setImage(UIImage::imageNamed(downloading ? "book_download" : "book_paused"));
     cell.downloadingLabel()->setText(text(downloading ? "DOWNLOADING" : "PAUSED"));
+    // The white caption stands on a strip of the overlay's own colour, darkened:
+    // on the pale veil it could not be read, and the strip keeps the format
+    // beneath from showing through beside it.
+    cell.downloadingLabel()->setBackgroundColor(downloading
+            ? UIColor::colorWithRedGreenBlueAlpha(20 / 255.0, 66 / 255.0, 38 / 255.0, 1)
+            : UIColor::colorWithRedGreenBlueAlpha(70 / 255.0, 54 / 255.0, 6 / 255.0, 1));
 }
 
 void showPercent(GridView& grid, const std::vector<FileRef>& shown, const DownLoadRequestInfo& info)

@@ -102,6 +102,28 @@ TEST_F(LibraryDetail, EachFilesTitleAndFormatReadOnItsBook)
             ADD_FAILURE() << UIViewContrastDefectDescription(defect);
     }
 }
+TEST_F(LibraryDetail, ABookDownloadingOrPausedSaysSoReadably)
+{
+    // White on the pale veil of the overlay, the caption was not to be read.
+    manager()->sendRequest(downloadOf("pricelist.pdf", 2, "PDF"));
+    manager()->sendRequest(downloadOf("notes.key", 5, "KEYNOTE"));
+    manager()->pauseDownloadFile(std::string("notes.key"));
+    showLibrary();
+    const struct {
+        const char* title;
+        const char* caption;
+    } cases[] = { { "Price list", "DOWNLOADING" }, { "Loose notes", "PAUSED" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto cell = cellOf(c.title);
+        ASSERT_TRUE(cell);
+        ASSERT_FALSE(cell->pauseView()->isHidden());
+        ASSERT_EQ(cell->downloadingLabel()->text(), text(c.caption));
+        for (const auto& defect : UIViewFindContrastDefects(*cell))
+            EXPECT_EQ(defect.where.find(text(c.caption)), std::string::npos) << UIViewContrastDefectDescription(defect);
+    }
+}
+
 namespace {
 
 std::shared_ptr<FileDescriptionViewController> sheetOf(const std::shared_ptr<LibraryDetailController>& grid)
