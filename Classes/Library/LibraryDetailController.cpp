@@ -457,13 +457,14 @@ std::shared_ptr<UINavigationController> LibraryDetailController::rootNavigation(
     return std::dynamic_pointer_cast<UINavigationController>(LibraryFileViewers::rootViewControllerOf(*this));
 }
 
-void LibraryDetailController::selectDownloadedFileType(
-    const std::optional<std::string>& fileName, const std::optional<std::string>& type)
+void LibraryDetailController::selectDownloadedFileType(const std::optional<std::string>& fileName,
+    const std::optional<std::string>& type, const std::optional<std::string>& title)
 {
     auto self = protect<LibraryDetailController>();
     LibraryFileViewers::From from { *this, rootNavigation(), std::static_pointer_cast<PdfViewControllerDelegate>(self),
         std::static_pointer_cast<UIDocumentInteractionControllerDelegate>(self) };
     from.previewFirst = true;
+    from.title = title;
     if (auto refusal = m_viewers.open(from, fileName, type))
         showAlert(text("NOTIFICATION"), text(*refusal), { text("OK") }, kTagOK);
 }
@@ -939,7 +940,8 @@ void LibraryDetailController::alertViewClickedButtonAtIndex(UIAlertView& alertVi
             reloadDataWithPostNotiChangeTab(true, false);
             updateBtnDownlaodOrUpdate();
         } else if (answer && answer->onDevice) {
-            selectDownloadedFileType(answer->onDevice->oldFileName, answer->onDevice->oldFileType);
+            // The old version's name is no longer the library's: its title comes from the file.
+            selectDownloadedFileType(answer->onDevice->oldFileName, answer->onDevice->oldFileType, answer->file->title);
         }
         return;
     }

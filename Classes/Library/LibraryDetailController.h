@@ -123,7 +123,8 @@ public:
     void markButtonPressed() override;
 
     void selectShowInfo(const FileRef& file);
-    void selectDownloadedFileType(const std::optional<std::string>& fileName, const std::optional<std::string>& type);
+    void selectDownloadedFileType(const std::optional<std::string>& fileName, const std::optional<std::string>& type,
+        const std::optional<std::string>& title = std::nullopt);
     void dismissReaderViewController(PdfViewController& viewController) override;
     void documentInteractionControllerDidEndPreview(UIDocumentInteractionController& controller) override;
 

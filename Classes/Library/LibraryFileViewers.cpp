@@ -48,7 +48,9 @@ std::optional<std::string> LibraryFileViewers::open(
         return std::nullopt;
     const std::string name = *fileName;
     const std::string path = PublicFunction::filePathWithNameFiletype(name, LibraryText::typeCodeOf(type));
-    const std::string title = DataAccessManager::sharedDataModel()->getTitleByFileName(name).value_or(std::string());
+    const std::string title = from.title
+        ? *from.title
+        : DataAccessManager::sharedDataModel()->getTitleByFileName(name).value_or(std::string());
     const std::string kind = type.value_or(std::string());
     if (kind == "VEDIO") {
         m_video = std::make_shared<VideoViewController>();

@@ -28,6 +28,9 @@ public:
         std::weak_ptr<UIDocumentInteractionControllerDelegate> handOverDelegate;
         // The file's preview is asked for before the open-in menu.
         bool previewFirst = false;
+        // The file's title, where its name is not the one the library lists it
+        // under (the older version kept on the device while an update waits).
+        std::optional<std::string> title = std::nullopt;
     };
 
     // Opens `fileName` of the type text `type`. Gives the language key of the

@@ -225,6 +225,8 @@ TEST_F(LibraryDetail, FilesOnTheDeviceOpenInTheirViewerOrSayWhyNot)
     auto preview = std::dynamic_pointer_cast<PPTLoadingViewController>(root->topViewController());
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->filePath(), pathOf("orderform_v1.docx", "WORD"));
+    // Under the file's own title, though the old version's name is no longer the library's.
+    EXPECT_EQ(preview->fileName(), std::optional<std::string>("Order form"));
     EXPECT_TRUE(frontDoor->messagesFor(CommandCode::Download).empty());
 }
 
