@@ -59,10 +59,10 @@ void PPTLoadingViewController::viewDidLoad()
     });
     navigationItem()->leftBarButtonItem = std::make_shared<UIBarButtonItem>(m_backButton);
 
-    auto barBackground = std::make_shared<UIImageView>(CGRectMake(0, 0, 1024, 44));
-    barBackground->setImage(SkinManager::skinFromImageName(std::string("topbar-bg.png")));
+    m_barBackground = std::make_shared<UIImageView>(CGRectMake(0, 0, 1024, 44));
+    m_barBackground->setImage(SkinManager::skinFromImageName(std::string("topbar-bg.png")));
     if (navigation)
-        navigation->navigationBar()->insertSubviewAtIndex(barBackground, 1);
+        navigation->navigationBar()->insertSubviewAtIndex(m_barBackground, 1);
 
     auto share = UIButton::buttonWithType(UIButtonTypeCustom);
     share->setFrame(CGRectMake(0, 0, 34, 34));
@@ -108,6 +108,10 @@ void PPTLoadingViewController::viewWillDisappear(bool animated)
     BaseViewController::viewWillDisappear(animated);
     if (auto navigation = navigationController())
         navigation->setNavigationBarHidden(true);
+    // The bar is the whole application's: a picture left in it would lie under
+    // the next viewer's, one more for every document opened.
+    if (m_barBackground)
+        m_barBackground->removeFromSuperview();
 }
 
 void PPTLoadingViewController::updateLanguage(const std::shared_ptr<UIResponder>&)

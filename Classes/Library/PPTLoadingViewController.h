@@ -86,5 +86,6 @@ private:
     std::shared_ptr<UIPrintInteractionController> m_printController;
     std::shared_ptr<UIButton> m_backButton;
     std::shared_ptr<UIBarButtonItem> m_shareItem;
+    std::shared_ptr<UIImageView> m_barBackground;
     std::shared_ptr<UILabel> m_failureLabel;
 };

@@ -51,6 +51,16 @@ void PPTViewController::showBarFor(
     screen.navigationItem()->leftBarButtonItem = std::make_shared<UIBarButtonItem>(back);
 }
 
+void PPTViewController::hideBarFor(const std::shared_ptr<UIImageView>& titleBar)
+{
+    if (auto navigation = rootNavigationController())
+        navigation->setNavigationBarHidden(true);
+    // The bar is the whole application's: a picture left in it would lie
+    // under the next viewer's, one more for every document opened.
+    if (titleBar)
+        titleBar->removeFromSuperview();
+}
+
 void PPTViewController::setFileName(const std::string& name)
 {
     m_fileName = name;
@@ -80,8 +90,7 @@ void PPTViewController::viewWillAppear(bool animated)
 void PPTViewController::viewWillDisappear(bool animated)
 {
     QLPreviewController::viewWillDisappear(animated);
-    if (auto navigation = rootNavigationController())
-        navigation->setNavigationBarHidden(true);
+    hideBarFor(m_imgViewTitleBar);
 }
 
 void PPTViewController::didReceiveMemoryWarning()

@@ -46,6 +46,8 @@ public:
     // Shows that bar for `screen`: the bar image (made once into `titleBar`)
     // at index 1, `title` as the title and a back button that pops it.
     static void showBarFor(UIViewController& screen, std::shared_ptr<UIImageView>& titleBar, const std::string& title);
+    // Hides the root navigation bar again and takes the bar picture out of it.
+    static void hideBarFor(const std::shared_ptr<UIImageView>& titleBar);
 
 private:
     std::shared_ptr<UIImageView> m_imgViewTitleBar;

@@ -29,8 +29,7 @@ void SinglePPTViewer::viewWillAppear(bool animated)
 void SinglePPTViewer::viewWillDisappear(bool animated)
 {
     BaseViewController::viewWillDisappear(animated);
-    if (auto navigation = PPTViewController::rootNavigationController())
-        navigation->setNavigationBarHidden(true);
+    PPTViewController::hideBarFor(m_imgViewTitleBar);
 }
 
 void SinglePPTViewer::didReceiveMemoryWarning()

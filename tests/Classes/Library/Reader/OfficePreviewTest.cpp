@@ -123,6 +123,8 @@ TEST_F(OfficePreviewTest, TheHostShowsThePreviewOverItsWholeViewAndLetsItGoOnAMe
     driver->advance(1);
     EXPECT_EQ(navigation->topViewController(), library);
     EXPECT_TRUE(navigation->isNavigationBarHidden());
+    // Its bar picture leaves the application's bar with it.
+    EXPECT_FALSE(barImage());
 }
 
 struct ShareLog : SharePopViewControllerDelegate {
