@@ -77,6 +77,26 @@ const Listed intended[] = {
     { "", "ProductAttributeView and UIButton (covering",
         "an attribute's open list drops from its button over the picker's next row, inside the see-through catcher "
         "that covers the picker's parent until a value is chosen" },
+
+    // The sales library and its viewers.
+    { "", "LibraryDetailCell/UIView/UIView/UIImageView and UIProgressView",
+        "a downloading file's progress bar (20, 170, 140, 20) lies over the last 4 points of its cover (35, 20, 110, "
+        "154)" },
+    { "", "GridView/LibraryDetailCell/UIView/UIView and UIButton",
+        "in the collection's edit mode a file's delete mark (-20, -20, 60, 60, its picture inset 15) stands over the "
+        "top left corner of its book, half outside the cell, and keeps still while the book shakes" },
+    { "", "UIView/UIView/UIView and UIView (covering 1024.0 x 5.0 at 0.0 x 64.0)",
+        "with the category panel hidden, the library's tab strip, 44 high at y 5, draws only its top 39 points; its "
+        "empty last 5 reach past the top bar onto the grid pane at y 64" },
+    { "walk_reader", "PdfTrackControl/PdfPagebarThumb and PdfPagebarThumb",
+        "the current page's larger thumbnail stands over the page bar's small page marks" },
+    { "walk_reader", "UIScrollView and PdfMainToolbar", "the reader's tool bar lies over the page" },
+    { "walk_reader", "UIScrollView and PdfMainPagebar", "the reader's page bar lies over the page" },
+    { "walk_reader_thumbs", "PdfThumbsView/ThumbsPageThumb/",
+        "an overview page's number and card wait under its picture, which takes their frame when it arrives",
+        "(hidden wholly" },
+    { "walk_reader_thumbs", "UIView and UIView (hidden wholly, 1024.0 x 748.0 at 0.0 x 20.0)",
+        "the page overview is presented over the whole window; the reader waits beneath it, wholly covered" },
 };
 
 // Texts the screens colour as they are meant to, a little under the readable
