@@ -74,6 +74,10 @@ const Listed intended[] = {
     { "", "TagsLeftView/UITableView/ProductBigCatalog/UIImageView and UIView",
         "a tag row is 60 points high: the chosen row's background fills it, and the row's line (1, 60, 242, 2) lies "
         "just under it" },
+    { "", "GridView/DetailCell/UIView/UILabel \"",
+        "a tile's name box (10, 125, 173, 30) holds one line of its Arial-Bold 14 (two need 31 points, and the SKU "
+        "starts at y 156): a longer name ends in an ellipsis, and the product's screen shows it whole",
+        "has 173.0 x 30.0)" },
     { "", "ProductAttributeView and UIButton (covering",
         "an attribute's open list drops from its button over the picker's next row, inside the see-through catcher "
         "that covers the picker's parent until a value is chosen" },

@@ -11,8 +11,12 @@
 #include "Classes/Catalog/CatalogViewController.h"
 #include "Classes/Catalog/DetailCell.h"
 #include "Classes/Catalog/DetailViewController.h"
+#include "Classes/Catalog/InventoryViewController.h"
 #include "Classes/Frame/GridView.h"
 #include "Classes/Catalog/MasterViewController.h"
+#include "Classes/Catalog/MultiColumnTableView.h"
+#include "Classes/Catalog/MultiColumnTableViewCell.h"
+#include "Classes/Catalog/MultiColumnTableViewContentBackgroundView.h"
 #include "Classes/Catalog/ProductAttributeView.h"
 #include "Classes/Catalog/ProductDetailController.h"
 #include "Classes/Catalog/ProductSearchListController.h"
@@ -46,7 +50,7 @@ protected:
         addProduct(1, "Oak chair with armrests", "CH-0001");
         addProduct(2, "Pine desk", "DK-0002");
         addProduct(3, "Brass floor lamp", "LM-0003");
-        addProduct(4, "Walnut side table", "TB-0004");
+        addProduct(4, "Walnut side table with two drawers and brass handles", "TB-0004");
         addProduct(5, "Gift card");
         file(1, 2);
         file(2, 1);
@@ -281,11 +285,23 @@ TEST_P(CatalogWalk, QuantityOverTheLimit)
     EXPECT_TRUE(looksRight(*app->window(), picture("product_over_limit")));
 }
 
-TEST_P(CatalogWalk, Inventory)
+TEST_P(CatalogWalk, InventoryAndAProductFromIt)
 {
     showMain(UITabBarControllerExt::TabInventory);
     appDriver->advance(1);
     EXPECT_TRUE(looksRight(*app->window(), picture("inventory")));
+    auto navigation
+        = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
+    ASSERT_TRUE(navigation);
+    auto inventory = std::dynamic_pointer_cast<InventoryViewController>(navigation->topViewController());
+    ASSERT_TRUE(inventory);
+    auto row = std::dynamic_pointer_cast<MultiColumnTableViewCell>(
+        inventory->tblView()->tblView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
+    ASSERT_TRUE(row);
+    appDriver->tap(row->columnCells()[1]->subviews().front());
+    appDriver->advance(1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<ProductDetailController>(navigation->topViewController()));
+    EXPECT_TRUE(looksRight(*app->window(), picture("inventory_product")));
 }
 
 INSTANTIATE_WALK(CatalogWalk);
