@@ -423,6 +423,13 @@ bool CustomerTable::tableViewCanEditRowAtIndexPath(UITableView&, const NSIndexPa
     return person && person->pid && *person->pid < 0;
 }
 
+// In the language the application is set to, as every other text of the list.
+std::optional<std::string> CustomerTable::tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+    UITableView&, const NSIndexPath&)
+{
+    return Language::stringOrKey("DELETE");
+}
+
 void CustomerTable::tableViewWillBeginEditingRowAtIndexPath(UITableView& table, const NSIndexPath& path)
 {
     if (m_section >= 0 && m_row >= 0) {

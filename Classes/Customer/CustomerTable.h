@@ -72,6 +72,8 @@ public:
     void tableViewDidSelectRowAtIndexPath(UITableView&, const NSIndexPath&) override;
     void tableViewDidDeselectRowAtIndexPath(UITableView&, const NSIndexPath&) override;
     bool tableViewCanEditRowAtIndexPath(UITableView&, const NSIndexPath&) override;
+    std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+        UITableView&, const NSIndexPath&) override;
     bool implementsCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(
         UITableView&, UITableViewCellEditingStyle, const NSIndexPath&) override;

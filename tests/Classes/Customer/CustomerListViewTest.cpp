@@ -7,6 +7,7 @@
 #include "Classes/Customer/CustomerListCell.h"
 #include "Classes/Customer/CustomerListView.h"
 #include "Classes/Frame/Language.h"
+#include "Classes/Frame/LanguageManager.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/CoreGraphics/CGImage.h"
 #include "Platform/UIKit/UIImage.h"
@@ -288,6 +289,21 @@ TEST_F(CustomerListViewTest, OnlyLocalCustomersCanBeSwipedAway)
     // The row is gone at once; its group stays, empty.
     EXPECT_EQ(table()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(table()->numberOfSections(), 2);
+}
+
+// The swiped row's button reads in the application's language, not the system's.
+TEST_F(CustomerListViewTest, TheDeleteButtonReadsInTheApplicationsLanguage)
+{
+    LanguageManager::sharedInstance()->setCurrentLanguage(2);
+    customer(-1, "Local One");
+    model()->reloadCustomerData();
+    show();
+    auto local = std::dynamic_pointer_cast<CustomerListCell>(
+        table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
+    ASSERT_TRUE(local);
+    driver->drag(local, -120, 0);
+    ASSERT_TRUE(table()->rowShowingDeleteConfirmation());
+    EXPECT_EQ(local->deleteConfirmationButton()->currentTitle(), "删除");
 }
 
 TEST_F(CustomerListViewTest, NewButtonNeedsAttributeFieldsAndMovesTheTable)
