@@ -101,6 +101,16 @@ const Listed intended[] = {
         "(hidden wholly" },
     { "walk_reader_thumbs", "UIView and UIView (hidden wholly, 1024.0 x 748.0 at 0.0 x 20.0)",
         "the page overview is presented over the whole window; the reader waits beneath it, wholly covered" },
+
+    // Customers.
+    { "walk_customers", "CustomerAttributeCell/UIView/UILabel",
+        "a required row's red star (100, 12, 20, 25) lies inside the row's label frame (50, 10, 200, 25), whose "
+        "text is right-aligned at its far end, clear of the star",
+        "and UILabel \"*\"" },
+    { "walk_customers", "CustomerAttributeCell/UIView and UIView (covering",
+        "a required row's red star (100, 12, 20, 25) reaches y 37 of a 37-point edit row, the last point of which is "
+        "its separator; the star's glyph stands at the top of its box",
+        " x 1.0 at" },
 };
 
 // Texts the screens colour as they are meant to, a little under the readable
