@@ -12,8 +12,34 @@ UIViewController::UIViewController() = default;
 
 UIViewController::~UIViewController()
 {
+    uncoverBeneath();
     if (m_presentationContainer)
         m_presentationContainer->removeFromSuperview();
+}
+
+void UIViewController::coverBeneath(const std::shared_ptr<UIViewController>& host, UIView& window)
+{
+    // A full-screen presentation covers the whole window: the screens beneath
+    // it (the root's, and the presentations under this one, a sheet's dimmed
+    // presenter too) are not drawn while it stands, so where the presented
+    // screen draws nothing the window's own background shows, never them.
+    for (auto below = host; below; below = below->m_presenting.lock()) {
+        auto layer = below->m_presentationContainer;
+        if (!layer && below->isViewLoaded())
+            layer = below->view();
+        if (!layer || layer->superview().get() != &window || layer->isHidden())
+            continue;
+        layer->setHidden(true);
+        m_coveredViews.push_back(layer);
+    }
+}
+
+void UIViewController::uncoverBeneath()
+{
+    for (auto& covered : m_coveredViews)
+        if (auto layer = covered.lock())
+            layer->setHidden(false);
+    m_coveredViews.clear();
 }
 
 std::shared_ptr<UIView> UIViewController::view()
@@ -247,8 +273,11 @@ void UIViewController::presentViewControllerAnimatedCompletion(
     if (!sheet)
         host->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
-    if (window)
+    if (window) {
         window->addSubview(container);
+        if (!sheet)
+            controller->coverBeneath(host, *window);
+    }
     std::weak_ptr<UIViewController> weakHost = host, weakPresented = controller;
     afterTransition(animated, [weakHost, weakPresented, sheet, completion] {
         if (auto p = weakPresented.lock())
@@ -283,6 +312,7 @@ void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, st
     presented->beginAppearanceTransition(false, animated);
     if (!sheet)
         target->beginAppearanceTransition(true, animated);
+    presented->uncoverBeneath();
     if (presented->m_presentationContainer) {
         presented->m_presentationContainer->removeFromSuperview();
         presented->m_presentationContainer.reset();

@@ -140,6 +140,9 @@ protected:
     bool isInAppearanceTransitionCall() const { return m_inAppearanceCall; }
 
 private:
+    void coverBeneath(const std::shared_ptr<UIViewController>& host, UIView& window);
+    void uncoverBeneath();
+
     struct AppearanceCall {
         explicit AppearanceCall(UIViewController& c)
             : controller(c)
@@ -164,6 +167,8 @@ private:
     std::shared_ptr<UIViewController> m_presented;
     std::weak_ptr<UIViewController> m_presenting;
     std::shared_ptr<UIView> m_presentationContainer;  // the dimming view holding the presented view
+    // What a full-screen presentation hid beneath it, shown again when it goes.
+    std::vector<std::weak_ptr<UIView>> m_coveredViews;
     UIModalPresentationStyle m_presentationStyle = UIModalPresentationFullScreen;
     UIModalTransitionStyle m_transitionStyle = UIModalTransitionStyleCoverVertical;
     bool m_wantsFullScreenLayout = false;

@@ -8,7 +8,10 @@
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UIView.h"
+#include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIViewLayoutCheck.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "WindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -259,5 +262,51 @@ TEST(LayoutCheck, ReportsWhatNoViewPaints)
         }
         EXPECT_EQ(found, c.found) << c.what;
         ASSERT_TRUE(root->backgroundColor()) << c.what << ": the root's colour is given back";
+    }
+}
+
+namespace {
+
+// A screen whose view paints only its left half.
+class HalfScreen : public UIViewController {
+public:
+    void viewDidLoad() override { view()->addSubview(box(CGRectMake(0, 0, 512, 748))); }
+};
+
+class LayoutCheckOnWindow : public WindowTest { };
+
+}  // namespace
+
+// A screen presented over the whole window is all that shows of the window:
+// where it paints nothing the window's own bare background is seen (so the
+// check finds it), never the screen it was opened over; a sheet leaves its
+// dimmed presenter in sight.
+TEST_F(LayoutCheckOnWindow, AFullScreenPresentationLeavesBareWhatItDoesNotPaint)
+{
+    struct Case {
+        UIModalPresentationStyle style;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        { UIModalPresentationFullScreen, { "512.0 x 748.0 at 512.0 x 20.0" } },
+        { UIModalPresentationFormSheet, {} },
+    };
+    for (const auto& c : cases) {
+        auto root = std::make_shared<UIViewController>();
+        root->view()->setBackgroundColor(UIColor::whiteColor());
+        window->setRootViewController(root);
+        auto half = std::make_shared<HalfScreen>();
+        half->setModalPresentationStyle(c.style);
+        root->presentViewControllerAnimatedCompletion(half, false, nullptr);
+        std::vector<std::string> found;
+        for (const auto& d : UIViewFindUnpaintedAreas(*window)) {
+            const std::string line = UIViewLayoutDefectDescription(d);
+            found.push_back(line.substr(line.find('(') + 1, line.find(" shows") - line.find('(') - 1));
+        }
+        EXPECT_EQ(found, c.found) << c.style;
+        // Gone, it leaves the screen beneath as it was.
+        half->dismissViewControllerAnimatedCompletion(false, nullptr);
+        EXPECT_TRUE(UIViewFindUnpaintedAreas(*window).empty()) << c.style;
+        window->setRootViewController(nullptr);
     }
 }
