@@ -14,6 +14,7 @@
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIColor.h"
 #include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIPopoverController.h"
@@ -67,6 +68,14 @@ void ProductCompareController::viewDidLoad()
     m_bgView->setBackgroundColor(UIColor::clearColor());
     m_bgView->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(tapBackground));
     view()->insertSubviewAtIndex(m_bgView, 0);
+
+    // Opaque under its content, in the light background of the catalogue's
+    // pop-ups, so that the screen covers the window by itself.
+    auto background = std::make_shared<UIImageView>(
+        CGRectMake(0, 44, view()->bounds().size.width, view()->bounds().size.height - 44));
+    background->setImage(UIImage::imageNamed("background"));
+    background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    view()->insertSubviewAtIndex(background, 0);
 
     m_compareScrollView = std::make_shared<UIScrollView>(CGRectMake(220, 55, 720, 600));
     m_scrollViewBgView = std::make_shared<UIView>(m_compareScrollView->bounds());

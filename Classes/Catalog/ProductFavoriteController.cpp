@@ -12,6 +12,7 @@
 #include "Platform/Foundation/NSLog.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/UIKit/UIButton.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIPopoverController.h"
@@ -32,6 +33,13 @@ void ProductFavoriteController::viewDidLoad()
         m_orderPath = TileAddToOrder::forScreen(protect<ProductFavoriteController>(), kTileTagBase);
     if (lblTittle)
         lblTittle->setText(text("FAVORITES"));
+    // Opaque under its content, in the light background of the catalogue's
+    // pop-ups, so that the screen covers the window by itself.
+    auto background = std::make_shared<UIImageView>(
+        CGRectMake(0, 44, view()->bounds().size.width, view()->bounds().size.height - 44));
+    background->setImage(UIImage::imageNamed("background"));
+    background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    view()->insertSubviewAtIndex(background, 0);
     m_favoriteScrollView = std::make_shared<UIScrollView>(CGRectMake(15, 55, 1009, 713));
     view()->addSubview(m_favoriteScrollView);
 

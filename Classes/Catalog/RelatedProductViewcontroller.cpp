@@ -8,6 +8,7 @@
 #include "Classes/OrderStore/QuoteOrderStore.h"
 #include "Database/DataAccessManager.h"
 #include "Database/QuoteOrderEntity.h"
+#include "Platform/UIKit/UIImage.h"
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 #include "Platform/UIKit/UIPopoverController.h"
@@ -22,6 +23,13 @@ void RelatedProductViewcontroller::viewDidLoad()
         m_orderPath = TileAddToOrder::forScreen(protect<RelatedProductViewcontroller>(), kTileTagBase);
     if (lblTittle)
         lblTittle->setText(text("RELATEDPRODUCTS"));
+    // Opaque under its content, in the light background of the catalogue's
+    // pop-ups, so that the screen covers the window by itself.
+    auto background = std::make_shared<UIImageView>(
+        CGRectMake(0, 44, view()->bounds().size.width, view()->bounds().size.height - 44));
+    background->setImage(UIImage::imageNamed("background"));
+    background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    view()->insertSubviewAtIndex(background, 0);
     m_relatedScrollView = std::make_shared<UIScrollView>(CGRectMake(0, 55, 980, 713));
     view()->addSubview(m_relatedScrollView);
     getRelatedShowData();
