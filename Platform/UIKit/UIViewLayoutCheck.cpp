@@ -122,6 +122,8 @@ public:
             if (CGRectIsNull(area) || CGRectIsEmpty(area))
                 continue;
             checkText(*child);
+            if (auto button = dynamic_cast<const UIButton*>(child.get()))
+                checkTitleUncovered(*button, clip);
             for (const auto& [other, otherArea] : shown) {
                 checkOverlap(*other, otherArea, *child, area);
                 checkHidden(*other, otherArea, *child, clip);
@@ -190,6 +192,30 @@ private:
             report(button,
                 "needs " + sizeText(needed.width, needed.height) + ", has "
                     + sizeText(titleRect.size.width, titleRect.size.height));
+    }
+
+    // A button draws its title itself, under its subviews: one that paints
+    // over the title's text (an icon laid on the button) hides that part of it.
+    void checkTitleUncovered(const UIButton& button, CGRect clip)
+    {
+        if (button.currentTitle().empty())
+            return;
+        const CGRect text = CGRectIntersection(
+            button.convertRectToView(
+                button.titleRectForContentRect(button.contentRectForBounds(button.bounds())), &m_root),
+            clip);
+        if (CGRectIsNull(text) || CGRectIsEmpty(text))
+            return;
+        for (const auto& child : button.subviews()) {
+            if (!child || !seen(*child))
+                continue;
+            const CGRect common = CGRectIntersection(text, drawnArea(*child));
+            if (CGRectIsNull(common) || common.size.width < slack || common.size.height < slack)
+                continue;
+            reportOverlap(button, *child,
+                "its title under it, covering " + sizeText(common.size.width, common.size.height) + " at "
+                    + sizeText(common.origin.x, common.origin.y));
+        }
     }
 
     void report(const UIView& view, std::string detail)

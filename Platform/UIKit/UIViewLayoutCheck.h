@@ -3,7 +3,8 @@
 // Looks over a view tree for what a person would see as broken: a label or a
 // button title whose text does not fit the room it is drawn in (so it is cut
 // or shortened with an ellipsis), and two visible sibling views whose drawn
-// areas partly cover each other. A view wholly inside its sibling (a badge on
+// areas partly cover each other, or a button's title partly under a view laid
+// on the button (an icon). A view wholly inside its sibling (a badge on
 // a picture, a caption on a background) is layering, not a defect, unless a
 // sibling laid over it paints all of it out of sight; hidden,
 // fully transparent and clipped-away views are not seen and not checked.

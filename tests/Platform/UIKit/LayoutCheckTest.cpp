@@ -144,6 +144,38 @@ TEST(LayoutCheck, ReportsSiblingsPartlyOverOneAnother)
     }
 }
 
+// A button draws its title under the views laid on it: an icon over the end
+// of the title hides it; one in room the title's insets leave it does not.
+TEST(LayoutCheck, ReportsAButtonTitleUnderAViewOnTheButton)
+{
+    struct Case {
+        const char* label;
+        UIEdgeInsets titleInsets;
+        bool reported;
+    };
+    const Case cases[] = {
+        { "the title centred across the icon", UIEdgeInsetsZero, true },
+        { "the title kept left of the icon", UIEdgeInsetsMake(0, 5, 0, 35), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto root = screen();
+        auto button = std::make_shared<UIButton>(CGRectMake(20, 20, 127, 30));
+        button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(14));
+        button->setTitleForState("Add to Order", UIControlStateNormal);
+        button->titleEdgeInsets = c.titleInsets;
+        button->addSubview(box(CGRectMake(127 - 36, 0, 36, 30)));
+        root->addSubview(button);
+        auto lines = report(*root);
+        ASSERT_EQ(lines.size(), c.reported ? 1u : 0u) << (lines.empty() ? "" : lines.front());
+        if (c.reported) {
+            EXPECT_NE(lines.front().find("overlap: UIButton \"Add to Order\" and UIView (its title under it"),
+                std::string::npos)
+                << lines.front();
+        }
+    }
+}
+
 // What is drawn counts, not the frames: an empty, clear container over
 // another view covers nothing, but what it holds does.
 TEST(LayoutCheck, JudgesContainersByWhatTheyDraw)
