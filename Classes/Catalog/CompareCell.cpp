@@ -97,8 +97,10 @@ void CompareCell::setUpViews()
     content->addSubview(m_devideImageView);
 
     m_addOrderBtn = std::make_shared<IconButton>(CGRectMake(5, 170, 127, 30));
-    m_addOrderBtn->setIconType(1);
     PublicFunction::initializeToButtonHeight30(m_addOrderBtn);
+    // The icon's type after the skin: the skin's styling would undo its
+    // caption font and the insets that keep the caption clear of the cart.
+    m_addOrderBtn->setIconType(1);
     m_addOrderBtn->addTarget(UIControlEventTouchUpInside, [weak](UIControl&, UIEvent*) {
         auto cell = weak.lock();
         if (auto delegate = cell ? cell->compareDelegate() : nullptr)
