@@ -111,6 +111,21 @@ const Listed intended[] = {
         "a required row's red star (100, 12, 20, 25) reaches y 37 of a 37-point edit row, the last point of which is "
         "its separator; the star's glyph stands at the top of its box",
         " x 1.0 at" },
+
+    // The catalogue's full-screen pop-ups (favourites, comparison, related products).
+    { "walk_favourites", "UIScrollView/DetailCell and DetailCell (covering 18.2 x 215.0",
+        "favourite tiles, 220 points wide, stand 201.8 points apart in the 1009-point grid; a tile's blank right "
+        "margin, past its divider at x 194, lies under the next tile's blank left margin" },
+    { "walk_related_products", "UIScrollView/DetailCell and DetailCell (covering 24.0 x 215.0",
+        "related tiles, 220 points wide, stand 196 points apart in the 980-point grid; a tile's blank right margin, "
+        "past its divider at x 194, lies under the next tile's blank left margin" },
+    { "walk_favourites_edit", "DetailCell/UIView/UIImageView and UIButton (covering 17.0 x 20.0",
+        "in edit mode a tile's delete button (150, -10, 50, 50) stands on the top right corner of its picture" },
+    { "walk_comparison", "UIScrollView/CompareCell and CompareCell (covering 8.0 x 600.0",
+        "a column's description box starts at x -8, so that its text lines up with the column's other rows; its "
+        "first 8 points lie over the blank right end of the column before" },
+    { "walk_comparison_edit", "CompareCell/UIView/UIImageView and UIButton (covering 10.0 x 30.0",
+        "in edit mode a column's delete button (130, 10, 50, 50) stands on the top right corner of its picture" },
 };
 
 // Texts the screens colour as they are meant to, a little under the readable
