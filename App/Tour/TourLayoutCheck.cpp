@@ -44,10 +44,6 @@ const Listed intended[] = {
         "the add-to-order button's badge stands 13 points above the button, over the line above it" },
     { "", "BrowserTabView/BrowserTab and BrowserTab",
         "the library's tabs overlap their neighbours by 28 points, as a browser's do" },
-    { "", "BrowserTab/UILabel",
-        "the chosen library tab's close mark stands at x 115 of the 167-point tab; a centred title "
-        "wider than 63 points reaches it",
-        "\" and UIImageView (covering" },
     { "", "UIImageView and BrowserTabView", "the library's tab strip stands on its top bar (244, 0, 1024, 44)" },
     { "", "LibraryDetailCell/UIView/UIView/UIImageView and UIImageView",
         "a file's new or update ribbon (4, 1, 83, 72) lies over the top left of its cover (35, 20, 110, 154)" },

@@ -8,6 +8,18 @@
 #include "Platform/UIKit/UIImageView.h"
 #include "Platform/UIKit/UILabel.h"
 
+#include <algorithm>
+
+namespace {
+
+// The chosen tab's title keeps clear of its close mark: it starts past the
+// part of the tab its left neighbour's edge covers and ends short of the mark.
+constexpr CGFloat kCloseMarkedTitleInset = 12;
+constexpr CGFloat kCloseMarkedTitleGap = 4;
+constexpr CGFloat kSmallestTitleSize = 12;
+
+}  // namespace
+
 BrowserTab::BrowserTab(std::string reuseIdentifier, std::weak_ptr<BrowserTabView> delegate)
     : UIView(CGRectZero)
     , m_delegate(std::move(delegate))
@@ -45,6 +57,7 @@ void BrowserTab::setSelected(bool selected)
         m_imageView->setImage(tabNormalImage);
         m_imageViewClose->setHidden(true);
     }
+    setNeedsLayout();
 }
 
 void BrowserTab::prepareForReuse()
@@ -62,9 +75,21 @@ void BrowserTab::layoutSubviews()
     CGSize size = sizeWithFont(m_title, titleFont);
     CGRect b = bounds();
     m_imageView->setFrame(b);
+    const CGRect close = CGRectMake(b.origin.x + 115, b.origin.y + 12, 19, 18);
+    // The title is centred on the tab; where the close mark shows, it is
+    // centred in the room left of the mark instead, and a title wider than
+    // that room is drawn a little smaller rather than under the mark.
+    CGFloat left = b.origin.x, right = CGRectGetMaxX(b);
+    if (!m_imageViewClose->isHidden()) {
+        left += kCloseMarkedTitleInset;
+        right = CGRectGetMinX(close) - kCloseMarkedTitleGap;
+    }
+    const CGFloat width = std::min(size.width, right - left);
+    m_textLabel->setAdjustsFontSizeToFitWidth(true);
+    m_textLabel->setMinimumFontSize(kSmallestTitleSize);
     m_textLabel->setFrame(
-        CGRectMake(CGRectGetMidX(b) - size.width / 2, CGRectGetMidY(b) - size.height / 2, size.width, size.height));
-    m_imageViewClose->setFrame(CGRectMake(b.origin.x + 115, b.origin.y + 12, 19, 18));
+        CGRectMake((left + right - width) / 2, CGRectGetMidY(b) - size.height / 2, width, size.height));
+    m_imageViewClose->setFrame(close);
 }
 
 void BrowserTab::touchesBeganWithEvent(const UITouchSet&, UIEvent*)

@@ -1,6 +1,8 @@
 #include "Classes/Frame/BrowserTab.h"
 #include "Classes/Frame/BrowserTabView.h"
 #include "Platform/UIKit/UIImageView.h"
+#include "Platform/UIKit/NSStringDrawing.h"
+#include "Platform/UIKit/UIFont.h"
 #include "Platform/UIKit/UILabel.h"
 #include "support/ScreenTest.h"
 
@@ -47,6 +49,33 @@ TEST_F(BrowserTabViewTest, TouchingTheSecondTabChoosesItAndPutsItOnTop)
     EXPECT_FALSE(second->imageViewClose()->isHidden());
     EXPECT_TRUE(strip->tabsArray()[0]->imageViewClose()->isHidden());
     driver->renderToPNG(UIDriver::snapshotPath("BrowserTabView.png"), strip);
+}
+
+// The chosen tab's close mark stands at x 115 of the 167-point tab: its
+// title keeps clear of it, whole, in either language, and the other tab's
+// title stays centred at its own size.
+TEST_F(BrowserTabViewTest, TheChosenTabsTitleKeepsClearOfItsCloseMark)
+{
+    for (const std::vector<std::string>& titles :
+        { std::vector<std::string> { "Library", "My Collection" }, { "资料库", "我的收藏" } }) {
+        SCOPED_TRACE(titles[1]);
+        auto strip = place(titles);
+        for (int chosen : { 0, 1 }) {
+            strip->setSelectedTabIndexAnimated(chosen, false);
+            strip->layoutIfNeeded();
+            for (const auto& tab : strip->tabsArray())
+                tab->layoutIfNeeded();
+            auto tab = strip->tabsArray()[static_cast<size_t>(chosen)];
+            auto label = tab->textLabel();
+            ASSERT_FALSE(tab->imageViewClose()->isHidden());
+            EXPECT_LE(CGRectGetMaxX(label->frame()), CGRectGetMinX(tab->imageViewClose()->frame()));
+            EXPECT_LE(sizeWithFont(label->text(), label->fontForDrawing()).width, label->frame().size.width);
+            auto other = strip->tabsArray()[static_cast<size_t>(1 - chosen)];
+            EXPECT_EQ(CGRectGetMidX(other->textLabel()->frame()), CGRectGetMidX(other->bounds()));
+            EXPECT_EQ(other->textLabel()->fontForDrawing()->pointSize(), 17);
+        }
+        strip->removeFromSuperview();
+    }
 }
 
 TEST_F(BrowserTabViewTest, RemovingAndAddingTabs)
