@@ -137,7 +137,16 @@ void CustomerInfoView::updateTexts()
     m_editButton->setTitleForState(text("EDIT"), UIControlStateNormal);
 }
 
-void CustomerInfoView::reload() { m_tableCustomerInfo->reloadData(); }
+void CustomerInfoView::reload()
+{
+    m_tableCustomerInfo->reloadData();
+    // A card reloaded shorter (another customer chosen, a group removed)
+    // keeps its place where it can, but is never shown past its end, blank.
+    const CGPoint shown = m_tableCustomerInfo->contentOffset();
+    const CGPoint end = m_tableCustomerInfo->maximumContentOffset();
+    if (shown.y > end.y)
+        m_tableCustomerInfo->setContentOffset(CGPointMake(shown.x, end.y));
+}
 
 // ---- Modes ----
 

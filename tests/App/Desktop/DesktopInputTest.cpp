@@ -415,6 +415,14 @@ TEST_F(DesktopInputsTest, TheWheelGoesToTheInnermostScrollViewThatCanMoveThatWay
     // Each page turned was told as the end of a flick.
     driver->advance(UIScrollView::kDecelerationDuration);
     EXPECT_EQ(pages->settled, 4);
+
+    // A list whose content shrank under its offset (a table reloaded shorter)
+    // has no room to scroll, yet the wheel brings it back within its ends.
+    pager->setContentOffset(CGPointZero);
+    list->setContentSize(CGSizeMake(500, 100));
+    ASSERT_EQ(list->contentOffset().y, 700);
+    desk->clickAt(driver->centerOf(list), "4", 1);
+    EXPECT_TRUE(desk->waitFor([&] { return list->contentOffset().y == 0; })) << list->contentOffset().y;
 }
 
 TEST_F(DesktopInputsTest, EscapeClosesAnAlertAndAPopoverAsTheirCancelWould)

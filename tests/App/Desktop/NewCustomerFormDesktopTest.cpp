@@ -158,7 +158,7 @@ TEST_F(NewCustomerFormDesktopTest, NewOpensTheFormAtItsTopAndTheWheelScrollsItBo
     EXPECT_TRUE(desk->waitFor([&] { return card()->contentOffset().y == 0; })) << card()->contentOffset().y;
 }
 
-TEST_F(NewCustomerFormDesktopTest, TheWheelBringsBackACardWhoseContentShrankUnderItsOffset)
+TEST_F(NewCustomerFormDesktopTest, AShortCardChosenAfterALongOneWheeledToItsEndShowsWithinItsEnds)
 {
     openCustomers();
     choose("Anna Berg");
@@ -169,10 +169,8 @@ TEST_F(NewCustomerFormDesktopTest, TheWheelBringsBackACardWhoseContentShrankUnde
     ASSERT_TRUE(desk->waitFor([&] { return card()->contentOffset().y == scrolled; })) << card()->contentOffset().y;
     choose("Bo Chen");
     const CGFloat bottom = std::max<CGFloat>(0, card()->contentSize().height - card()->bounds().size.height);
-    ASSERT_GT(card()->contentOffset().y, bottom) << "the short card is shown past its end";
-
-    wheel("4", 1);
-    EXPECT_TRUE(desk->waitFor([&] { return card()->contentOffset().y <= bottom; })) << card()->contentOffset().y;
+    ASSERT_LT(bottom, scrolled) << "Bo Chen's card is the shorter";
+    EXPECT_LE(card()->contentOffset().y, bottom) << "the short card is shown past its end";
 }
 
 }  // namespace
