@@ -5,6 +5,7 @@
 
 #include "Desk.h"
 
+#include "support/ChosenTab.h"
 #include "Classes/Catalog/CatalogFixture.h"
 #include "Classes/Catalog/CatalogViewController.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
@@ -24,10 +25,7 @@ protected:
     void showCatalogue()
     {
         showMain(UITabBarControllerExt::TabCatalog);
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        ASSERT_TRUE(navigation);
-        catalogue = std::dynamic_pointer_cast<CatalogViewController>(navigation->topViewController());
+        catalogue = topOfChosenTab<CatalogViewController>(*app);
         ASSERT_TRUE(catalogue);
         desk = std::make_unique<Desk>(app->window());
         ASSERT_TRUE(desk->desktop);

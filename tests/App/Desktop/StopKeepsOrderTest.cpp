@@ -6,6 +6,7 @@
 // session forces asks no one either, and keeps the order the same way.
 
 #include "Classes/QuoteOrder/QuoteOrderFixture.h"
+#include "support/ChosenTab.h"
 
 #include "App/StopSignals.h"
 #include "Classes/QuoteOrder/QuoteOrderHistoryController.h"
@@ -55,12 +56,7 @@ protected:
         QuoteOrderStoreTest::TearDown();
     }
 
-    std::shared_ptr<UIViewController> orderTabTop() const
-    {
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        return navigation ? navigation->topViewController() : nullptr;
-    }
+    std::shared_ptr<UIViewController> orderTabTop() const { return topOfChosenTab<UIViewController>(*app); }
 
     // The child: the application on the home the parent named, an order
     // written and not saved, then SIGTERM to itself. Exits 0 once the
@@ -147,13 +143,7 @@ protected:
         ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { modules }));
     }
 
-    std::shared_ptr<QuoteOrderViewController> openedEditor()
-    {
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        return navigation ? std::dynamic_pointer_cast<QuoteOrderViewController>(navigation->topViewController())
-                          : nullptr;
-    }
+    std::shared_ptr<QuoteOrderViewController> openedEditor() { return topOfChosenTab<QuoteOrderViewController>(*app); }
 
     EntityList<QuoteOrderEntity> ordersAfterSigningInAgain()
     {

@@ -9,6 +9,7 @@
 
 #include "AppDesk.h"
 
+#include "support/ChosenTab.h"
 #include "Classes/Frame/TabBarItemButton.h"
 #include "Classes/QuoteOrder/QuoteOrderViewController.h"
 #include "Platform/UIKit/UITextField.h"
@@ -67,10 +68,7 @@ protected:
         }
         showMain(UITabBarControllerExt::TabQuoteOrder);
         appDriver->advance(1);
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        ASSERT_TRUE(navigation);
-        editor = std::dynamic_pointer_cast<QuoteOrderViewController>(navigation->topViewController());
+        editor = topOfChosenTab<QuoteOrderViewController>(*app);
         ASSERT_TRUE(editor);
         desk = std::make_unique<Desk>(app->window());
         ASSERT_TRUE(desk->desktop);

@@ -6,6 +6,7 @@
 
 #include "Walk.h"
 
+#include "support/ChosenTab.h"
 #include "Classes/Catalog/AddToOrderController.h"
 #include "Classes/Catalog/CatalogFixture.h"
 #include "Classes/Catalog/CatalogViewController.h"
@@ -84,10 +85,7 @@ protected:
         ASSERT_TRUE(ConfigManager::sharedInstance()->syncConfigData(EntityList<ConfigEntity> { row }));
         ConfigManager::sharedInstance()->setModelDescArray(std::vector<std::string>(7, "1"));
         showMain(UITabBarControllerExt::TabCatalog);
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        ASSERT_TRUE(navigation);
-        catalogue = std::dynamic_pointer_cast<CatalogViewController>(navigation->topViewController());
+        catalogue = topOfChosenTab<CatalogViewController>(*app);
         ASSERT_TRUE(catalogue);
         appDriver->advance(1);
     }
@@ -290,17 +288,14 @@ TEST_P(CatalogWalk, InventoryAndAProductFromIt)
     showMain(UITabBarControllerExt::TabInventory);
     appDriver->advance(1);
     EXPECT_TRUE(looksRight(*app->window(), picture("inventory")));
-    auto navigation
-        = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-    ASSERT_TRUE(navigation);
-    auto inventory = std::dynamic_pointer_cast<InventoryViewController>(navigation->topViewController());
+    auto inventory = topOfChosenTab<InventoryViewController>(*app);
     ASSERT_TRUE(inventory);
     auto row = std::dynamic_pointer_cast<MultiColumnTableViewCell>(
         inventory->tblView()->tblView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
     ASSERT_TRUE(row);
     appDriver->tap(row->columnCells()[1]->subviews().front());
     appDriver->advance(1);
-    ASSERT_TRUE(std::dynamic_pointer_cast<ProductDetailController>(navigation->topViewController()));
+    ASSERT_TRUE(topOfChosenTab<ProductDetailController>(*app));
     EXPECT_TRUE(looksRight(*app->window(), picture("inventory_product")));
 }
 

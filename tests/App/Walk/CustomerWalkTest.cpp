@@ -6,6 +6,7 @@
 
 #include "Walk.h"
 
+#include "support/ChosenTab.h"
 #include "Classes/Customer/CustomerFixture.h"
 
 #include "Classes/Customer/CustomerInfoView.h"
@@ -62,10 +63,7 @@ protected:
         // notes go to the first window there is.
         driver.reset();
         window.reset();
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        ASSERT_TRUE(navigation);
-        screen = std::dynamic_pointer_cast<CustomerViewController>(navigation->topViewController());
+        screen = topOfChosenTab<CustomerViewController>(*app);
         ASSERT_TRUE(screen);
     }
 

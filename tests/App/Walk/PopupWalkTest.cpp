@@ -5,6 +5,7 @@
 
 #include "Walk.h"
 
+#include "support/ChosenTab.h"
 #include "Classes/Catalog/CatalogFixture.h"
 #include "Classes/Catalog/Product/ProductSeed.h"
 
@@ -55,10 +56,7 @@ protected:
         }
         addRelatedFiles();
         showMain(UITabBarControllerExt::TabCatalog);
-        auto navigation
-            = std::dynamic_pointer_cast<UINavigationController>(app->tabBarController()->selectedViewController());
-        ASSERT_TRUE(navigation);
-        catalogue = std::dynamic_pointer_cast<CatalogViewController>(navigation->topViewController());
+        catalogue = topOfChosenTab<CatalogViewController>(*app);
         ASSERT_TRUE(catalogue);
     }
 
