@@ -235,6 +235,31 @@ TEST_P(LibraryWalk, Alerts)
     }
 }
 
+// Download All taken, then asked again while the files come: the question
+// that cancels them, and the note of a download the server refused.
+TEST_P(LibraryWalk, DownloadQuestions)
+{
+    showLibrary();
+    appDriver->tap(grid()->btnDownloadAll());
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->tapAlertButton(text("DOWNLOAD")));
+    appDriver->advance(0.5);
+    ASSERT_TRUE(grid()->isBtnCancel());
+    appDriver->tap(grid()->btnDownloadAll());
+    appDriver->advance(0.5);
+    ASSERT_TRUE(appDriver->visibleAlert());
+    ASSERT_EQ(appDriver->visibleAlert()->title(), text("CANCELDOWNLOADS"));
+    EXPECT_TRUE(looksRight(*app->window(), picture("alert_cancel_downloads")));
+    ASSERT_TRUE(appDriver->tapAlertButton(text("STR_NO")));
+    appDriver->advance(0.5);
+
+    answerDownload("pricelist.pdf", "999");
+    answerDownload("notes.key", "999");
+    appDriver->settle();
+    ASSERT_TRUE(appDriver->visibleAlert());
+    EXPECT_TRUE(looksRight(*app->window(), picture("alert_download_refused")));
+}
+
 TEST_P(LibraryWalk, Reader)
 {
     std::filesystem::remove(pathOf("catalogue.pdf", "PDF"));
