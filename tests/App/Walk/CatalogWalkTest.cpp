@@ -26,6 +26,7 @@
 #include "Classes/Frame/IconButton.h"
 #include "Classes/Frame/OrderingController.h"
 #include "Classes/Frame/SwitchButton.h"
+#include "Classes/Frame/UIToast.h"
 #include "Classes/Frame/UITabBarControllerExt.h"
 #include "Database/ConfigEntity.h"
 #include "Platform/CoreGraphics/CGImage.h"
@@ -263,6 +264,20 @@ TEST_P(CatalogWalk, ProductAndItsAttributeList)
     EXPECT_TRUE(captionClearOfIcon(*screen->addToOrderBtn()));
     EXPECT_TRUE(listIsBoxed(*screen->attributeView()));
     EXPECT_TRUE(looksRight(*app->window(), picture("product_attribute_list")));
+}
+
+// Add with an attribute not chosen: the toast that asks for it, at its hold.
+TEST_P(CatalogWalk, ProductAddedWithoutItsAttribute)
+{
+    // A toast goes to the application's first window: the application's only one.
+    driver.reset();
+    window.reset();
+    auto screen = showProduct();
+    ASSERT_TRUE(screen);
+    appDriver->tap(screen->addToOrderBtn());
+    appDriver->advance(UIToast::kGrowDuration + UIToast::kSettleDuration + 0.1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<UIToast>(app->window()->subviews().back()));
+    EXPECT_TRUE(looksRight(*app->window(), picture("product_attribute_missing")));
 }
 
 TEST_P(CatalogWalk, ProductWithoutDescriptionOrAttributes)
