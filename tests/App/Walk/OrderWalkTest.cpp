@@ -23,12 +23,15 @@
 #include "Database/ConfigEntity.h"
 #include "Database/ConfigManager.h"
 #include "Network/Protocol/CommandCode.h"
+#include "Platform/UIKit/MFMailComposeViewController.h"
 #include "Platform/UIKit/UIAlertView.h"
 #include "Platform/UIKit/UIButton.h"
 #include "Platform/UIKit/UIPopoverController.h"
 #include "Platform/UIKit/UIScrollView.h"
 #include "Platform/UIKit/UITextField.h"
 #include "support/RunLoopPump.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -389,6 +392,24 @@ TEST_P(OrderWalk, Pdf)
     pdf->containerView->setContentOffset(CGPointMake(0, pdf->pdfCreater->signatureValue->frame().origin.y - 300));
     appDriver->advance(0.5);
     EXPECT_TRUE(looksRight(shown(), picture("order_pdf_signing_place")));
+}
+
+// Email on the order's PDF: the composer over it, with the PDF attached.
+TEST_P(OrderWalk, MailComposer)
+{
+    // A mail account, as a salesperson's desktop has one; nothing is sent.
+    setenv("CORVELLE_SMTP_URL", "smtp://127.0.0.1:1", 1);
+    setenv("CORVELLE_SMTP_FROM", "sales1@corvelle.example", 1);
+    auto editor = openFromTheList("Harbour Lights Trading");
+    ASSERT_TRUE(editor);
+    auto pdf = openThePdf(*editor);
+    ASSERT_TRUE(pdf);
+    appDriver->tap(pdf->btnEmail_);
+    appDriver->advance(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MFMailComposeViewController>(pdf->presentedViewController()));
+    EXPECT_TRUE(looksRight(shown(), picture("order_mail")));
+    unsetenv("CORVELLE_SMTP_URL");
+    unsetenv("CORVELLE_SMTP_FROM");
 }
 
 TEST_P(OrderWalk, SignaturePad)
