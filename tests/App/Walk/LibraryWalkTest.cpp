@@ -21,6 +21,7 @@
 #include "Classes/Library/PPTViewController.h"
 #include "Classes/Library/PdfThumbCache.h"
 #include "Classes/Library/PdfThumbQueue.h"
+#include "Classes/Library/ThumbnailWorkers.h"
 #include "Classes/Library/PdfViewController.h"
 #include "Classes/Library/SharePopViewController.h"
 #include "Classes/Library/SinglePPTViewer.h"
@@ -69,17 +70,6 @@ protected:
     std::shared_ptr<UINavigationController> rootNavigation() const
     {
         return std::dynamic_pointer_cast<UINavigationController>(app->window()->rootViewController());
-    }
-
-    // Runs the thumbnail workers dry, then delivers what they made.
-    static void finishThumbnails()
-    {
-        auto& queue = PdfThumbQueue::sharedInstance();
-        while (queue.loadQueue()->operationCount() || queue.workQueue()->operationCount()) {
-            queue.loadQueue()->waitUntilAllOperationsAreFinished();
-            queue.workQueue()->waitUntilAllOperationsAreFinished();
-        }
-        drainMainRunLoop();
     }
 
     // Leaves a two-page PDF in the office converter's cache as the conversion

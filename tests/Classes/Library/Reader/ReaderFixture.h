@@ -9,6 +9,7 @@
 #include "Classes/Library/PdfDocument.h"
 #include "Classes/Library/PdfThumbCache.h"
 #include "Classes/Library/PdfThumbQueue.h"
+#include "Classes/Library/ThumbnailWorkers.h"
 #include "Classes/Library/PdfViewController.h"
 #include "Classes/Library/PdfFixture.h"
 #include "Platform/Foundation/NSFileManager.h"
@@ -58,17 +59,6 @@ protected:
         reader->setDelegate(opener);
         showRoot(reader);
         driver->advance(0.05);
-    }
-
-    // Runs the thumbnail queues dry (a fetch may hand over to a render), then delivers.
-    static void finishThumbnails()
-    {
-        auto& queue = PdfThumbQueue::sharedInstance();
-        while (queue.loadQueue()->operationCount() || queue.workQueue()->operationCount()) {
-            queue.loadQueue()->waitUntilAllOperationsAreFinished();
-            queue.workQueue()->waitUntilAllOperationsAreFinished();
-        }
-        drainMainRunLoop();
     }
 
     // A tap that a double tap might still claim: the recogniser waits its interval first.
